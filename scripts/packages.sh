@@ -1,0 +1,26 @@
+# Debian packages the build and the tests need; sourced by run.sh and test.sh.
+
+BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libasound2-dev libasound2-plugins
+  libchm-dev fp-utils fonts-noto-cjk)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev pulseaudio pulseaudio-utils sox
+  xvfb xdotool imagemagick)
+HEADLESS_PACKAGES=(xvfb imagemagick xdotool)
+
+# Installs whatever of the given packages is missing: with apt-get when root,
+# otherwise prints the exact command and fails.
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

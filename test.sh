@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite, then the
+# whole suite again under AddressSanitizer+UndefinedBehaviorSanitizer, then the
+# threaded tests under ThreadSanitizer. A private sound server and X display are
+# started for the run and stopped again.
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+source scripts/packages.sh
+source scripts/pulse.sh
+source scripts/xvfb.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+cleanup() {
+  stop_pulse
+  stop_xvfb
+}
+trap cleanup EXIT
+
+start_pulse velmora_test 44100
+start_xvfb
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+
+configure_and_build() {
+  local dir=$1 sanitize=$2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR="$werror" \
+    -DVELMORA_SANITIZE="$sanitize" -DVELMORA_BUILD_BENCH="$3" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+# Tests that listen to the sound server's monitor must not overlap.
+run_suite() {
+  local dir=$1
+  shift
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$jobs" -LE realsound "$@"
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -L realsound "$@"
+}
+
+failed=0
+echo "== Build and test =="
+configure_and_build build "" ON && run_suite build || failed=1
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
+configure_and_build build-asan address OFF && run_suite build-asan || failed=1
+
+echo "== ThreadSanitizer (threaded tests) =="
+configure_and_build build-tsan thread OFF && \
+  ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound || failed=1
+
+if [ "$failed" -ne 0 ]; then
+  echo "Some tests failed."
+  exit 1
+fi
+echo "All tests passed."
