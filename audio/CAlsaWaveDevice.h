@@ -1,0 +1,88 @@
+#pragma once
+// One open wave device on ALSA's "default" PCM: 16-bit stereo, a 40 ms buffer
+// in 10 ms periods, fed by a device thread from the device's header queue.
+// The thread takes each header's bytes only as ALSA has room for them, so it
+// never holds more than about 50 ms ahead of the play position.
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "CWaveQueue.h"
+
+class CAlsaWaveDevice {
+public:
+    // Opens "default" with the format and closes it again.
+    static MMRESULT Query(const WAVEFORMATEX& format);
+
+    explicit CAlsaWaveDevice(HWND window);
+    // Ends the device thread and releases the PCM.
+    ~CAlsaWaveDevice();
+    CAlsaWaveDevice(const CAlsaWaveDevice&) = delete;
+    CAlsaWaveDevice& operator=(const CAlsaWaveDevice&) = delete;
+
+    // Opens the PCM and starts the device thread; called once, before any other call.
+    MMRESULT Open(const WAVEFORMATEX& format);
+
+    HWAVEOUT Handle();
+    CWaveQueue& Queue() { return m_queue; }
+    // Pause and Reset return once ALSA has dropped what it held.
+    void Pause();
+    void Restart();
+    void Reset();
+    // Also orders the caller's earlier writes into queued buffers before the
+    // device thread takes them (see m_nPositionReads).
+    DWORD Position();
+    std::uint64_t Underruns() const;
+
+private:
+    static int OpenPcm(const WAVEFORMATEX& format, snd_pcm_t** ppPcm);
+
+    // Device thread. Must not allocate, lock for long, wait for the window
+    // thread or do I/O other than ALSA's (its only message is the posted done
+    // notice); every wait has a timeout, so the stop flag is seen within 100 ms.
+    void Run();
+    void Feed();
+    void Drop();
+    void UpdatePosition();
+    void Recover(int nError);
+    void Wait(bool bForPcm, int nTimeoutMs);
+
+    void RequestDrop(bool bDiscardPending);
+    void Wake();
+
+    snd_pcm_t* m_pPcm = nullptr;
+    int m_nWakeFd = -1;
+    CWaveQueue m_queue;
+    std::vector<BYTE> m_scratch;
+    std::vector<pollfd> m_pollFds;
+    snd_pcm_uframes_t m_nPeriodFrames = 0;
+
+    // Device thread's own.
+    std::size_t m_nPendingOffset = 0;
+    std::size_t m_nPendingFrames = 0;
+    std::uint64_t m_nHanded = 0;
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<std::uint64_t> m_nPosition{0};
+    std::atomic<std::uint64_t> m_nUnderruns{0};
+    // The render thread writes into queued buffers ahead of the position it
+    // last read and reads the position again before it writes more; the device
+    // thread takes those bytes only once the position has moved well past that
+    // read. Releasing here and acquiring before every take turns that timing
+    // into an ordering the memory model (and ThreadSanitizer) can see.
+    std::atomic<std::uint64_t> m_nPositionReads{0};
+
+    // Drop requests from the window thread, acknowledged by the device thread.
+    std::mutex m_dropMutex;
+    std::condition_variable m_dropDone;
+    std::uint64_t m_nDropsRequested = 0;
+    std::uint64_t m_nDropsDone = 0;
+    bool m_bDiscardPending = false;
+
+    std::thread m_thread;
+};

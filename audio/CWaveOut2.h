@@ -1,0 +1,37 @@
+#pragma once
+// One wave output device with a fixed ring of PCM buffers that stay queued
+// and circulate in index order. Frame n of the stream lives at buffer
+// (n / F) mod count, offset n mod F, where F is the frames per buffer.
+//
+// Every operation runs on the window thread except WriteFrames, which the
+// render thread calls while the device plays (it must not allocate or lock).
+#include "CWaveBuff.h"
+#include "MMSystem.h"
+
+class CWaveOut2 {
+public:
+    CWaveOut2(const WAVEFORMATEX* pFormat, UINT uDeviceID, int nBufferSize, int nBufferCount);
+    // Neither resets nor closes the device: the owner does that first.
+    virtual ~CWaveOut2();
+    CWaveOut2(const CWaveOut2&) = delete;
+    CWaveOut2& operator=(const CWaveOut2&) = delete;
+
+    BOOL QueryFormat();
+    BOOL Open(HWND hWnd);
+    BOOL QueueBuffers();
+    // For a done notice: queues the header again, unchanged.
+    BOOL RequeueBuffer(WAVEHDR* pHeader);
+    void Reset();
+    BOOL Close();
+    // Render thread: copies nFrames frames into the ring from (nBuffer, nOffset).
+    void WriteFrames(int nBuffer, int nOffset, const void* pFrames, int nFrames);
+
+    HWAVEOUT m_hWaveOut;
+    UINT m_uDeviceID;
+    const WAVEFORMATEX* m_pFormat;
+    CWaveBuff* m_pBuff;
+
+private:
+    bool IsOwnHeader(const WAVEHDR* pHeader) const;
+    void CopyToBuffer(int nBuffer, int nOffset, const BYTE* pSource, int nFrames);
+};

@@ -1,0 +1,123 @@
+#include "MMSystem.h"
+
+#include "CScopedWaveOutBackend.h"
+#include "CTimerService.h"
+
+namespace {
+
+// The one format the program plays: 16-bit interleaved stereo PCM.
+bool IsPlayableFormat(const WAVEFORMATEX& format)
+{
+    return format.wFormatTag == WAVE_FORMAT_PCM && format.nChannels == 2 &&
+           format.wBitsPerSample == 16 && format.nBlockAlign == 4 &&
+           format.nSamplesPerSec >= 8000 && format.nSamplesPerSec <= 192000;
+}
+
+CWaveOutBackend& Backend()
+{
+    return CScopedWaveOutBackend::Current();
+}
+
+} // namespace
+
+MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
+                     DWORD_PTR dwCallback, DWORD_PTR /*dwInstance*/, DWORD fdwOpen)
+{
+    if (pwfx == nullptr)
+        return MMSYSERR_INVALPARAM;
+    // One output: the system's default.
+    if (uDeviceID != WAVE_MAPPER && uDeviceID != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (!IsPlayableFormat(*pwfx))
+        return WAVERR_BADFORMAT;
+    if (fdwOpen & WAVE_FORMAT_QUERY)
+        return Backend().QueryFormat(*pwfx);
+    if (phwo == nullptr)
+        return MMSYSERR_INVALPARAM;
+    const HWND window = (fdwOpen & CALLBACK_WINDOW) ? reinterpret_cast<HWND>(dwCallback) : nullptr;
+    return Backend().Open(phwo, *pwfx, window);
+}
+
+MMRESULT waveOutClose(HWAVEOUT hwo)
+{
+    return Backend().Close(hwo);
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT /*cbwh*/)
+{
+    if (pwh == nullptr)
+        return MMSYSERR_INVALPARAM;
+    return Backend().PrepareHeader(hwo, pwh);
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT hwo, WAVEHDR* pwh, UINT /*cbwh*/)
+{
+    if (pwh == nullptr)
+        return MMSYSERR_INVALPARAM;
+    return Backend().UnprepareHeader(hwo, pwh);
+}
+
+MMRESULT waveOutWrite(HWAVEOUT hwo, WAVEHDR* pwh, UINT /*cbwh*/)
+{
+    if (pwh == nullptr)
+        return MMSYSERR_INVALPARAM;
+    return Backend().Write(hwo, pwh);
+}
+
+MMRESULT waveOutPause(HWAVEOUT hwo)
+{
+    return Backend().Pause(hwo);
+}
+
+MMRESULT waveOutRestart(HWAVEOUT hwo)
+{
+    return Backend().Restart(hwo);
+}
+
+MMRESULT waveOutReset(HWAVEOUT hwo)
+{
+    return Backend().Reset(hwo);
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT /*cbmmt*/)
+{
+    if (pmmt == nullptr)
+        return MMSYSERR_INVALPARAM;
+    DWORD nSamples = 0;
+    const MMRESULT result = Backend().GetPosition(hwo, &nSamples);
+    if (result != MMSYSERR_NOERROR)
+        return result;
+    // Samples is the only kind this device keeps; any other request gets it too.
+    pmmt->wType = TIME_SAMPLES;
+    pmmt->u.sample = nSamples;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT /*cbtc*/)
+{
+    if (ptc == nullptr)
+        return TIMERR_NOCANDO;
+    *ptc = CTimerService::Instance().DevCaps();
+    return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT uPeriod)
+{
+    return CTimerService::Instance().BeginPeriod(uPeriod);
+}
+
+MMRESULT timeEndPeriod(UINT uPeriod)
+{
+    return CTimerService::Instance().EndPeriod(uPeriod);
+}
+
+UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
+                  UINT fuEvent)
+{
+    return CTimerService::Instance().SetEvent(uDelay, uResolution, lpTimeProc, dwUser, fuEvent);
+}
+
+MMRESULT timeKillEvent(UINT uTimerID)
+{
+    return CTimerService::Instance().KillEvent(uTimerID);
+}
