@@ -1,5 +1,7 @@
 # Starts a private PulseAudio with one null sink, so that ALSA's "default" plays
 # into it and its monitor can be recorded. Sourced; sets PULSE_PID.
+# Shared memory is off: with memfd blocks the server can die on an assertion
+# after many short ALSA streams.
 start_pulse() {
   local sink=$1 rate=$2
   PULSE_DIR=$(mktemp -d /tmp/velmora-pulse.XXXXXX)
@@ -7,7 +9,7 @@ start_pulse() {
   export XDG_RUNTIME_DIR="$PULSE_DIR"
   export HOME="${HOME:-$PULSE_DIR}"
   export PULSE_SERVER="unix:$PULSE_DIR/pulse/native"
-  pulseaudio --daemonize=no -n --exit-idle-time=-1 --log-target=file:"$PULSE_DIR/log" \
+  pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes --log-target=file:"$PULSE_DIR/log" \
     -L module-native-protocol-unix \
     -L "module-null-sink sink_name=$sink rate=$rate channels=2 format=s16le" >/dev/null 2>&1 &
   PULSE_PID=$!

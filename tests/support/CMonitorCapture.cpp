@@ -5,13 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 std::string EnvOr(const char* name, const char* fallback)
@@ -57,10 +55,15 @@ bool CMonitorCapture::Start()
     const std::string rate = "--rate=" + std::to_string(m_nRate);
     const char* argv[] = {"parec", "--latency-msec=10", "-d", device.c_str(), "--format=s16le",
         rate.c_str(), "--channels=2", "--raw", m_path.c_str(), nullptr};
-    if (::posix_spawnp(&m_pid, "parec", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        m_pid = -1;
-        return false;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // A test that dies must not leave the recorder running.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execvp("parec", const_cast<char**>(argv));
+        ::_exit(127);
     }
+    if (m_pid < 0)
+        return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (FileSize(m_path) == 0) {
         if (std::chrono::steady_clock::now() > deadline)
