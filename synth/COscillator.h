@@ -1,0 +1,46 @@
+#pragma once
+// One gated tone: a periodic waveform with exponential attack and release
+// ramps over 120 dB, added block by block into a mono mix buffer.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "Types.h"
+
+class COscillator {
+public:
+    explicit COscillator(int nSampleRate);
+    virtual ~COscillator();
+
+    // Any thread. Waits at most for the block that Render is computing.
+    void SetGate(BOOL bOn);
+
+    // Render thread. Adds nFrames samples to pMix[0 … nFrames−1].
+    // Must not allocate, do I/O or wait for anything but the gate lock,
+    // which SetGate holds only for a few assignments.
+    void Render(float* pMix, int nFrames);
+
+    static double Triangle(double x);
+
+    std::int32_t m_nSampleRate;
+    std::atomic<double> m_dFrequency;
+    std::atomic<double> m_dAmplitude;
+    std::atomic<std::int32_t> m_nWaveform;
+
+    // The gate-and-ramp group: changed by SetGate and by Render under
+    // m_GateLock only. m_bGate and m_bRelease are atomic as well so that the
+    // engine may ask whether to render without taking the lock.
+    double m_dPhase;
+    std::int32_t m_nRampLength;
+    std::int32_t m_nRampPos;
+    double m_dRampCoef;
+    std::atomic<BOOL> m_bGate;
+    BOOL m_bAttack;
+    std::atomic<BOOL> m_bRelease;
+
+private:
+    double Shape(double x) const;
+    std::int32_t RampLength(double dFrequency) const;
+
+    std::mutex m_GateLock;
+};

@@ -1,0 +1,3 @@
+#include "CWaveWrite.h"
+
+CWaveWrite::~CWaveWrite() = default;

@@ -1,0 +1,147 @@
+// The engine with its real render thread, on the virtual sound card.
+#include "CStereoSynthesis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CNoticeRecorder.h"
+#include "COscillator.h"
+#include "CScopedWaveOutBackend.h"
+#include "CVirtualWaveOut.h"
+#include "CWaveOut2.h"
+#include "MessageBox.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ECall = CVirtualWaveOut::ECall;
+
+constexpr UINT kClipNotice = WM_APP + 2;
+constexpr auto kDeadline = 10s;
+
+class CRenderThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxPresenter([this](const std::string& text, UINT) { m_boxes.push_back(text); });
+        m_pEngine->AddOscillator();
+        COscillator& tone = *m_pEngine->m_arOscillators[0];
+        tone.m_dAmplitude = 0.5;
+        tone.m_dFrequency = 1000.0;
+        m_pEngine->m_bRightChannel = FALSE;
+    }
+    void TearDown() override
+    {
+        m_pEngine.reset();
+        SetMessageBoxPresenter(nullptr);
+    }
+
+    std::vector<std::string> m_boxes;
+    CVirtualWaveOut m_card;
+    CScopedWaveOutBackend m_use{m_card};
+    CNoticeRecorder m_window;
+    std::unique_ptr<CStereoSynthesis> m_pEngine = std::make_unique<CStereoSynthesis>(&m_window, 44100);
+};
+
+// Start posts its first step's notice itself; every later one comes from the
+// one render thread. A thread left over from an earlier start would post
+// between a Stop and the next Start, or beside the new thread.
+TEST_F(CRenderThreadTest, StartAndStopAThousandTimes)
+{
+    const std::thread::id self = std::this_thread::get_id();
+    for (int cycle = 0; cycle < 1000; ++cycle) {
+        const std::size_t before = m_window.Count(kClipNotice);
+        m_pEngine->Start();
+        ASSERT_EQ(m_pEngine->m_bRunning, TRUE) << cycle;
+        ASSERT_TRUE(m_window.WaitForMore(kClipNotice, before + 1, kDeadline)) << cycle;
+        m_pEngine->Start(); // while running: nothing
+        m_pEngine->Stop();
+        ASSERT_EQ(m_pEngine->m_bRunning, FALSE);
+        ASSERT_FALSE(m_card.IsOpen()) << cycle;
+        const auto notices = m_window.Notices(kClipNotice);
+        ASSERT_EQ(notices[before].poster, self) << cycle;
+        const std::thread::id render = notices[before + 1].poster;
+        ASSERT_NE(render, self);
+        for (std::size_t i = before + 2; i < notices.size(); ++i)
+            ASSERT_EQ(notices[i].poster, render) << "cycle " << cycle;
+    }
+    const std::size_t total = m_window.Count(kClipNotice);
+    std::this_thread::sleep_for(50ms); // a window for a stray thread to show itself
+    EXPECT_EQ(m_window.Count(kClipNotice), total);
+    EXPECT_EQ(m_card.CallCount(ECall::Open), 1000);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(CRenderThreadTest, DestructorStopsARunningEngine)
+{
+    m_pEngine->Start();
+    ASSERT_TRUE(m_window.WaitForMore(kClipNotice, 1, kDeadline));
+    m_pEngine.reset();
+    EXPECT_FALSE(m_card.IsOpen());
+    const std::size_t total = m_window.Count(kClipNotice);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(m_window.Count(kClipNotice), total);
+}
+
+// A failing start leaves no thread (no step ever queries the position) and
+// the engine stopped. A failed queueing leaves the device open, so the next
+// start fails at the open until a Stop closes it.
+TEST_F(CRenderThreadTest, FailedStartsLeaveNoThread)
+{
+    for (const ECall call : {ECall::Query, ECall::Open, ECall::Prepare, ECall::Write}) {
+        m_card.FailCall(call, MMSYSERR_ERROR);
+        m_pEngine->Start();
+        EXPECT_EQ(m_pEngine->m_bRunning, FALSE) << static_cast<int>(call);
+        m_card.ClearFailures();
+        if (call == ECall::Prepare || call == ECall::Write) {
+            m_boxes.clear();
+            m_pEngine->Start();
+            EXPECT_EQ(m_pEngine->m_bRunning, FALSE);
+            EXPECT_EQ(m_boxes, std::vector<std::string>{"再生デバイスはオープン済みです。"});
+        }
+        m_pEngine->Stop();
+        EXPECT_FALSE(m_card.IsOpen());
+    }
+    EXPECT_EQ(m_card.CallCount(ECall::Position), 0);
+    EXPECT_EQ(m_window.Count(kClipNotice), 0u);
+    m_pEngine->Start();
+    EXPECT_EQ(m_pEngine->m_bRunning, TRUE);
+}
+
+// On a card that plays by the wall clock, the thread keeps it fed: no frame
+// starves, and the stream is the tone from frame 0 on, without a gap.
+TEST_F(CRenderThreadTest, KeepsARealTimeCardFed)
+{
+    m_card.StartRealTime();
+    m_pEngine->Start();
+    ASSERT_EQ(m_pEngine->m_bRunning, TRUE);
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < until) {
+        m_window.RequeueDone(*m_pEngine->m_pWaveOut);
+        std::this_thread::sleep_for(5ms);
+    }
+    m_card.StopRealTime(); // first: a reset card would starve until closed
+    m_pEngine->Stop();
+    EXPECT_EQ(m_card.StarvedFrames(), 0u);
+
+    const std::vector<std::int16_t> played = m_card.PlayedFrames();
+    const std::size_t nFrames = played.size() / 2;
+    ASSERT_GT(nFrames, 44100u / 2);
+    const double inc = 2 * 3.14159265358979323846 / 44.1;
+    int mismatches = 0;
+    for (std::size_t i = 0; i < nFrames; ++i) {
+        const double ideal = 32767.0 * 0.5 * std::sin(static_cast<double>(i) * inc);
+        if (std::fabs(played[2 * i] - ideal) > 1.5 || played[2 * i + 1] != 0)
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << nFrames << " frames";
+}
+
+} // namespace
