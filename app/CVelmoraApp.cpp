@@ -1,0 +1,40 @@
+#include "CVelmoraApp.h"
+
+#include <QApplication>
+
+#include "CQtMessageBox.h"
+#include "CVelmoraDlg.h"
+
+CVelmoraApp theApp;
+
+CVelmoraApp::CVelmoraApp() : m_pMainWnd(nullptr), m_argc(0), m_argv(nullptr) {}
+
+CVelmoraApp::~CVelmoraApp() = default;
+
+int CVelmoraApp::Run(int argc, char** argv)
+{
+    m_argc = argc;
+    m_argv = argv;
+    InitInstance();
+    return 0;
+}
+
+BOOL CVelmoraApp::InitInstance()
+{
+    QApplication app(m_argc, m_argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
+    // Where the framework would keep the program's registry settings.
+    QApplication::setOrganizationName(
+        QStringLiteral("アプリケーション ウィザードで生成されたローカル アプリケーション"));
+    CQtMessageBox::Install();
+    {
+        CVelmoraDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    // Boxes after this point have no window system to appear in.
+    SetMessageBoxPresenter(nullptr);
+    return FALSE;
+}

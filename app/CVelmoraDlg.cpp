@@ -1,0 +1,381 @@
+#include "CVelmoraDlg.h"
+
+#include <QComboBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+#include "CConfigControl.h"
+#include "COscillator.h"
+#include "CStereoSynthesis.h"
+#include "CWaveOut2.h"
+#include "DataFolder.h"
+#include "MMSystem.h"
+#include "Resources.h"
+
+CVelmoraDlg* g_pMainDlg = nullptr;
+double g_dLevel = 0.0;
+double g_dLevelSent = 0.0;
+std::int32_t g_nTickCount = 0;
+
+namespace {
+
+const QString kAutoCaption = QStringLiteral("自動");
+const QString kManualCaption = QStringLiteral("手動");
+const QString kStopCaption = QStringLiteral("停止");
+
+constexpr int kSliderMin = 0;
+constexpr int kSliderMax = 100;
+
+// Programmatic moves never reach OnHScroll: only the user's own moves notify.
+void SetSliderPos(QSlider* pSlider, int nPos)
+{
+    const QSignalBlocker blocker(pSlider);
+    pSlider->setValue(nPos);
+}
+
+UINT TimerPeriodMin()
+{
+    TIMECAPS caps{};
+    timeGetDevCaps(&caps, sizeof(caps));
+    return caps.wPeriodMin;
+}
+
+} // namespace
+
+void OnPresentationTick(UINT uTimerID, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR)
+{
+    // Every value a tick touches belongs to the window thread, so the tick's
+    // work runs there; this thread only hands it over.
+    PostMessage(g_pMainDlg, WM_PRESENTATION_TICK, uTimerID, 0);
+}
+
+CVelmoraDlg::CVelmoraDlg(QWidget* parent)
+    : CDialog(*FindDialogTemplate(IDD_VELMORA_DIALOG), parent),
+      m_szCurrentDir{},
+      m_setup{},
+      m_nActiveEar(MODE_NONE),
+      m_nActiveBand(MODE_NONE),
+      m_nTimerID(0),
+      m_nMode(MODE_NONE),
+      m_szDataDir{},
+      m_pConfig(nullptr),
+      m_pSynth(nullptr),
+      m_channels{},
+      m_hIcon(LoadResourceIcon(IDR_MAINFRAME)),
+      m_sliders{},
+      m_autoButtons{},
+      m_manualButtons{},
+      m_cmbDirection(nullptr)
+{
+    ConnectHandlers();
+}
+
+CVelmoraDlg::~CVelmoraDlg()
+{
+    // A window that never ran modally still stops, saves and releases everything.
+    DestroyWindow();
+    if (g_pMainDlg == this)
+        g_pMainDlg = nullptr;
+}
+
+void CVelmoraDlg::ConnectHandlers()
+{
+    for (int nRow = 0; nRow < CHANNEL_COUNT; ++nRow) {
+        const int nEar = nRow / BAND_COUNT;
+        const int nBand = nRow % BAND_COUNT;
+        const ChannelControlIds& ids = CHANNEL_CONTROL_IDS[nRow];
+        auto* autoButton = qobject_cast<QPushButton*>(GetDlgItem(ids.nAutoButton));
+        connect(autoButton, &QPushButton::clicked, this, [this, nEar, nBand] { ToggleAuto(nEar, nBand); });
+        auto* manualButton = qobject_cast<QPushButton*>(GetDlgItem(ids.nManualButton));
+        connect(manualButton, &QPushButton::clicked, this,
+                [this, nEar, nBand] { ToggleManual(nEar, nBand); });
+        auto* slider = qobject_cast<QSlider*>(GetDlgItem(ids.nSlider));
+        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int nAction) {
+            // The action has moved the thumb but not yet the value, which is what
+            // the handler reads; commit it first, as the original control does.
+            SetSliderPos(slider, slider->sliderPosition());
+            OnHScroll(static_cast<UINT>(nAction), static_cast<UINT>(slider->value()), slider);
+        });
+    }
+    connect(qobject_cast<QComboBox*>(GetDlgItem(IDC_DIRECTION)), &QComboBox::activated, this,
+            [this] { OnCbnSelchangeDirection(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_SETTINGS)), &QPushButton::clicked, this,
+            [this] { OnBnClickedSettings(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_HELP_BUTTON)), &QPushButton::clicked, this,
+            [this] { OnBnClickedHelp(); });
+}
+
+void CVelmoraDlg::DoDataExchange()
+{
+    CDialog::DoDataExchange();
+    for (int nRow = 0; nRow < CHANNEL_COUNT; ++nRow)
+        DDX_Control(CHANNEL_CONTROL_IDS[nRow].nSlider, m_sliders[nRow]);
+    for (int nRow = 0; nRow < CHANNEL_COUNT; ++nRow)
+        DDX_Control(CHANNEL_CONTROL_IDS[nRow].nAutoButton, m_autoButtons[nRow]);
+    for (int nRow = 0; nRow < CHANNEL_COUNT; ++nRow)
+        DDX_Control(CHANNEL_CONTROL_IDS[nRow].nManualButton, m_manualButtons[nRow]);
+    DDX_Control(IDC_DIRECTION, m_cmbDirection);
+}
+
+BOOL CVelmoraDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // The About entry joins the window's menu here.
+    setWindowIcon(m_hIcon);
+    if (getcwd(m_szCurrentDir, sizeof(m_szCurrentDir)) == nullptr)
+        m_szCurrentDir[0] = '\0';
+    g_pMainDlg = this;
+    m_nActiveEar = MODE_NONE;
+    m_nActiveBand = MODE_NONE;
+    m_nMode = MODE_NONE;
+    GetDataFolder(m_szDataDir);
+    char szPath[MAX_PATH];
+    std::memcpy(szPath, m_szDataDir, sizeof(szPath));
+    AppendPathName(szPath, "setup_vlm.ini");
+    const SetupData defaults = {44100, 500, 1};
+    m_pConfig = new CConfigControl(szPath, &m_setup, &defaults);
+    CreateEngine();
+    SetupChannels();
+    SetupDirection();
+    return TRUE;
+}
+
+void CVelmoraDlg::SetupChannels()
+{
+    for (int nRow = 0; nRow < CHANNEL_COUNT; ++nRow) {
+        m_sliders[nRow]->setRange(kSliderMin, kSliderMax);
+        SetSliderPos(m_sliders[nRow], kSliderMin);
+        m_channels[nRow] = {BAND_FREQUENCIES[nRow % BAND_COUNT], m_sliders[nRow], m_autoButtons[nRow],
+                            m_manualButtons[nRow]};
+    }
+}
+
+void CVelmoraDlg::SetupDirection()
+{
+    const QSignalBlocker blocker(m_cmbDirection);
+    m_cmbDirection->addItem(QStringLiteral("増加"));
+    m_cmbDirection->addItem(QStringLiteral("減少"));
+    m_cmbDirection->setCurrentIndex(m_setup.nStep == 1 ? 0 : 1);
+}
+
+void CVelmoraDlg::CreateEngine()
+{
+    m_pSynth = new CStereoSynthesis(this, m_setup.nSampleRate);
+    m_pSynth->AddOscillator();
+    COscillator* pOscillator = Oscillator0();
+    if (pOscillator != nullptr) {
+        pOscillator->m_nWaveform = 0;
+        pOscillator->m_dAmplitude = 1.0;
+    }
+    m_pSynth->m_dGain = 1.0;
+    if (pOscillator != nullptr) {
+        pOscillator->m_dFrequency = 880.0;
+        pOscillator->SetGate(TRUE);
+    }
+}
+
+COscillator* CVelmoraDlg::Oscillator0() const
+{
+    if (m_pSynth == nullptr || m_pSynth->m_arOscillators.empty())
+        return nullptr;
+    return m_pSynth->m_arOscillators[0];
+}
+
+LRESULT CVelmoraDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PRESENTATION_TICK)
+        PresentationTick(static_cast<UINT>(wParam));
+    if (message == MM_WOM_DONE && m_pSynth != nullptr && m_pSynth->m_bRunning)
+        m_pSynth->m_pWaveOut->RequeueBuffer(reinterpret_cast<WAVEHDR*>(lParam));
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CVelmoraDlg::paintEvent(QPaintEvent* pEvent)
+{
+    OnPaint(pEvent);
+}
+
+void CVelmoraDlg::OnPaint(QPaintEvent* pEvent)
+{
+    if (!isMinimized()) {
+        CDialog::paintEvent(pEvent);
+        return;
+    }
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    const int nIconSize = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    const QRect client = rect();
+    painter.drawPixmap((client.width() - nIconSize + 1) / 2, (client.height() - nIconSize + 1) / 2,
+                       m_hIcon.pixmap(nIconSize, nIconSize));
+}
+
+QIcon CVelmoraDlg::OnQueryDragIcon() const
+{
+    return m_hIcon;
+}
+
+void CVelmoraDlg::OnBnClickedSettings()
+{
+    // The settings dialog opens here.
+}
+
+void CVelmoraDlg::OnBnClickedHelp()
+{
+    // The help viewer opens here.
+}
+
+void CVelmoraDlg::OnDestroy()
+{
+    CDialog::OnDestroy();
+    // A presentation still running ends first, so that no tick, render thread
+    // or device outlives the engine and the window.
+    if (m_nMode != MODE_NONE)
+        Toggle(m_nMode, m_nActiveEar, m_nActiveBand);
+    delete m_pConfig;
+    m_pConfig = nullptr;
+    delete m_pSynth;
+    m_pSynth = nullptr;
+}
+
+double CVelmoraDlg::LevelOf(int nPos)
+{
+    return std::pow(1000.0, nPos / 100.0) / 1000.0;
+}
+
+double CVelmoraDlg::LevelFromSlider()
+{
+    QSlider* pSlider = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand].pSlider;
+    int nPos = pSlider->value();
+    if (m_nMode == MODE_AUTO) {
+        nPos += m_setup.nStep;
+        SetSliderPos(pSlider, nPos);
+    }
+    return LevelOf(nPos);
+}
+
+void CVelmoraDlg::ToggleManual(std::int32_t nEar, std::int32_t nBand)
+{
+    Toggle(MODE_MANUAL, nEar, nBand);
+}
+
+void CVelmoraDlg::ToggleAuto(std::int32_t nEar, std::int32_t nBand)
+{
+    Toggle(MODE_AUTO, nEar, nBand);
+}
+
+void CVelmoraDlg::Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand)
+{
+    const UINT uPeriodMin = TimerPeriodMin();
+    const std::int32_t nOther = nMode == MODE_AUTO ? MODE_MANUAL : MODE_AUTO;
+    if (m_nMode == nOther) {
+        RestoreCaption(nOther, m_nActiveEar, m_nActiveBand);
+        StopPresentation();
+        m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+    }
+    if (m_nActiveEar == MODE_NONE) {
+        StartPresentation(nMode, nEar, nBand, uPeriodMin);
+        return;
+    }
+    const bool bSameRow = m_nActiveEar == nEar && m_nActiveBand == nBand;
+    RestoreCaption(nMode, m_nActiveEar, m_nActiveBand);
+    StopPresentation();
+    if (bSameRow) {
+        m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+        return;
+    }
+    m_nActiveEar = m_nActiveBand = MODE_NONE;
+    Toggle(nMode, nEar, nBand);
+}
+
+void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
+                                    UINT uPeriodMin)
+{
+    m_nMode = nMode;
+    m_nActiveEar = nEar;
+    m_nActiveBand = nBand;
+    timeBeginPeriod(uPeriodMin);
+    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+    if (nMode == MODE_AUTO)
+        SetSliderPos(channel.pSlider, m_setup.nStep == 1 ? kSliderMin : kSliderMax);
+    g_dLevel = LevelFromSlider();
+    if (COscillator* pOscillator = Oscillator0()) {
+        pOscillator->m_dAmplitude = g_dLevel;
+        pOscillator->m_dFrequency = static_cast<double>(channel.nFrequency);
+    }
+    m_pSynth->m_bLeftChannel = nEar == 0 ? 1 : 0;
+    m_pSynth->m_bRightChannel = nEar == 0 ? 0 : 1;
+    m_pSynth->Start();
+    m_nTimerID = static_cast<std::int32_t>(timeSetEvent(static_cast<UINT>(m_setup.nInterval), uPeriodMin,
+                                                        OnPresentationTick,
+                                                        reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC));
+    ModeButton(nMode, nEar, nBand)->setText(kStopCaption);
+}
+
+void CVelmoraDlg::StopPresentation()
+{
+    timeKillEvent(static_cast<UINT>(m_nTimerID));
+    timeEndPeriod(TimerPeriodMin());
+    m_pSynth->Stop();
+}
+
+void CVelmoraDlg::RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand)
+{
+    ModeButton(nMode, nEar, nBand)->setText(nMode == MODE_AUTO ? kAutoCaption : kManualCaption);
+}
+
+QPushButton* CVelmoraDlg::ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const
+{
+    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+    return nMode == MODE_AUTO ? channel.pAutoButton : channel.pManualButton;
+}
+
+void CVelmoraDlg::PresentationTick(UINT uTimerID)
+{
+    if (m_nMode == MODE_NONE || uTimerID != static_cast<UINT>(m_nTimerID))
+        return;
+    const std::int32_t n = ++g_nTickCount;
+    if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(kSliderMax) || g_dLevel < LevelOf(kSliderMin))) {
+        ToggleAuto(m_nActiveEar, m_nActiveBand);
+        return;
+    }
+    COscillator* pOscillator = Oscillator0();
+    switch (n % 3) {
+    case 0:
+        if (pOscillator != nullptr)
+            pOscillator->SetGate(TRUE);
+        break;
+    case 1:
+        if (pOscillator != nullptr)
+            pOscillator->SetGate(FALSE);
+        break;
+    default:
+        if (m_nMode == MODE_AUTO)
+            g_dLevel = LevelFromSlider();
+        if (g_dLevel != g_dLevelSent && pOscillator != nullptr)
+            pOscillator->m_dAmplitude = g_dLevel;
+        g_dLevelSent = g_dLevel;
+        break;
+    }
+}
+
+void CVelmoraDlg::OnHScroll(UINT, UINT, QAbstractSlider* pScrollBar)
+{
+    for (int nEar = 0; nEar < 2; ++nEar) {
+        for (int nBand = 0; nBand < BAND_COUNT; ++nBand) {
+            if (m_channels[nEar * BAND_COUNT + nBand].pSlider == pScrollBar && nEar == m_nActiveEar &&
+                nBand == m_nActiveBand)
+                g_dLevel = LevelFromSlider();
+        }
+    }
+}
+
+void CVelmoraDlg::OnCbnSelchangeDirection()
+{
+    m_setup.nStep = m_cmbDirection->currentIndex() == 0 ? 1 : -1;
+}

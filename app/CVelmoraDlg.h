@@ -1,0 +1,98 @@
+#pragma once
+// The main window: twenty channel rows, the direction box and the buttons, and
+// the presentation controller that turns presses, slider moves and timer ticks
+// into tone commands. Everything here runs on the window thread except
+// OnPresentationTick, which only posts the tick back to this window.
+#include <QIcon>
+#include <cstdint>
+
+#include "CDialog.h"
+#include "ChannelEntry.h"
+#include "Resource.h"
+#include "SetupData.h"
+
+class CConfigControl;
+class CStereoSynthesis;
+class COscillator;
+class QAbstractSlider;
+class QComboBox;
+class QPaintEvent;
+class QPushButton;
+class QSlider;
+
+constexpr std::int32_t MODE_NONE = -1;
+constexpr std::int32_t MODE_MANUAL = 0;
+constexpr std::int32_t MODE_AUTO = 1;
+
+// Carries a tick of the presentation timer to the window thread; wParam = timer id.
+constexpr UINT WM_PRESENTATION_TICK = WM_APP + 0x10;
+
+class CVelmoraDlg : public CDialog {
+public:
+    explicit CVelmoraDlg(QWidget* parent = nullptr);
+    ~CVelmoraDlg() override;
+
+    BOOL OnInitDialog() override;
+    void DoDataExchange() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+
+    void CreateEngine();
+    void OnPaint(QPaintEvent* pEvent);
+    QIcon OnQueryDragIcon() const;
+    void OnBnClickedSettings();
+    void OnBnClickedHelp();
+
+    // Presentation controller.
+    void ToggleManual(std::int32_t nEar, std::int32_t nBand);
+    void ToggleAuto(std::int32_t nEar, std::int32_t nBand);
+    void StopPresentation();
+    double LevelFromSlider();
+    // The work of one timer tick; a tick of a timer that is no longer current does nothing.
+    void PresentationTick(UINT uTimerID);
+    void OnHScroll(UINT nSBCode, UINT nPos, QAbstractSlider* pScrollBar);
+    void OnCbnSelchangeDirection();
+
+    // Amplitude of slider position p: 1000^(p/100) / 1000.
+    static double LevelOf(int nPos);
+
+    char m_szCurrentDir[MAX_PATH];
+    SetupData m_setup;
+    std::int32_t m_nActiveEar;
+    std::int32_t m_nActiveBand;
+    std::int32_t m_nTimerID;
+    std::int32_t m_nMode;
+    char m_szDataDir[MAX_PATH];
+    CConfigControl* m_pConfig;
+    CStereoSynthesis* m_pSynth;
+    ChannelEntry m_channels[CHANNEL_COUNT];
+    QIcon m_hIcon;
+    QSlider* m_sliders[CHANNEL_COUNT];
+    QPushButton* m_autoButtons[CHANNEL_COUNT];
+    QPushButton* m_manualButtons[CHANNEL_COUNT];
+    QComboBox* m_cmbDirection;
+
+protected:
+    void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+    void ConnectHandlers();
+    void Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
+    void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
+                           UINT uPeriodMin);
+    void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
+    QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;
+    COscillator* Oscillator0() const;
+    void SetupChannels();
+    void SetupDirection();
+};
+
+// The presentation timer's callback, on the timer's thread. It only posts the
+// tick to the window: it must not touch the controller's state, allocate,
+// block, or wait for the window thread (whose stop waits for this callback).
+void OnPresentationTick(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+extern CVelmoraDlg* g_pMainDlg;
+extern double g_dLevel;
+extern double g_dLevelSent;
+extern std::int32_t g_nTickCount;

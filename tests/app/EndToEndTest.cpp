@@ -1,0 +1,208 @@
+// The real program on the test X display and sound server, used as a person
+// would: click, listen, look, press Escape.
+#include <QImage>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "CDialog.h"
+#include "CMonitorCapture.h"
+#include "Resources.h"
+#include "SignalAnalysis.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+class CProgram {
+public:
+    explicit CProgram(const std::filesystem::path& configHome)
+    {
+        std::vector<std::string> env;
+        for (char** p = environ; *p != nullptr; ++p) {
+            if (std::string(*p).rfind("XDG_CONFIG_HOME=", 0) != 0 && std::string(*p).rfind("QT_QPA_PLATFORM=", 0) != 0)
+                env.emplace_back(*p);
+        }
+        env.push_back("XDG_CONFIG_HOME=" + configHome.string());
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(VELMORA_BINARY), nullptr};
+        if (posix_spawn(&m_pid, VELMORA_BINARY, nullptr, nullptr, argv, envp.data()) != 0)
+            m_pid = -1;
+    }
+    ~CProgram()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+
+    // True when the program ended on its own, with status 0, within the time.
+    bool EndsWithin(milliseconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+std::string FindWindow()
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline) {
+        std::string id = RunCommand("xdotool search --onlyvisible --name 'ヴェルモラ' 2>/dev/null | head -1");
+        if (!id.empty())
+            return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    return {};
+}
+
+// Mean absolute grey difference over the middle of the rectangle, where the caption is.
+double CaptionDifference(const QImage& a, const QImage& b)
+{
+    const QRect middle(a.width() / 5, a.height() / 4, a.width() * 3 / 5, a.height() / 2);
+    double dSum = 0.0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            dSum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    }
+    return dSum / (middle.width() * middle.height());
+}
+
+QImage RenderButton(QPushButton* button, const char* caption)
+{
+    button->setText(QString::fromUtf8(caption));
+    return button->grab().toImage();
+}
+
+} // namespace
+
+TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
+        GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
+    char pattern[] = "/tmp/velmora-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path configHome = pattern;
+    const std::filesystem::path artifacts = VELMORA_ARTIFACT_DIR;
+
+    // The same template on the same display gives the program's own geometry.
+    CDialog probe(*FindDialogTemplate(IDD_VELMORA_DIALOG));
+    auto* button = qobject_cast<QPushButton*>(probe.GetDlgItem(CHANNEL_CONTROL_IDS[3].nManualButton));
+    const QRect rect = button->geometry();
+    const QImage stopImage = RenderButton(button, "停止");
+    const QImage manualImage = RenderButton(button, "手動");
+
+    CMonitorCapture capture;
+    ASSERT_TRUE(capture.Start());
+    const auto captureStart = Clock::now();
+    CProgram program(configHome);
+    ASSERT_TRUE(program.Started());
+    const std::string window = FindWindow();
+    ASSERT_FALSE(window.empty());
+    const std::string click = "xdotool mousemove --window " + window + " " +
+                              std::to_string(rect.center().x()) + " " + std::to_string(rect.center().y()) +
+                              " click 1";
+    // An idle null sink works in 2 s blocks; let the recorder settle first.
+    std::this_thread::sleep_until(captureStart + std::chrono::milliseconds(2000));
+    RunCommand(click);
+    const auto tonesStart = Clock::now();
+
+    std::this_thread::sleep_for(milliseconds(300));
+    const std::filesystem::path windowShot = artifacts / "velmora_window_running.png";
+    RunCommand("import -window " + window + " " + windowShot.string());
+    RunCommand("import -window root " + (artifacts / "velmora_screenshot.png").string());
+    const QImage shot = QImage(QString::fromStdString(windowShot.string())).copy(rect);
+    ASSERT_EQ(shot.size(), stopImage.size());
+    const double dStop = CaptionDifference(shot, stopImage);
+    const double dManual = CaptionDifference(shot, manualImage);
+    std::printf("caption difference: %.2f from 停止, %.2f from 手動\n", dStop, dManual);
+    EXPECT_LT(dStop, dManual) << "the pressed button should read 停止";
+
+    // Four cycles of 1.5 s; stop while the tone is off.
+    std::this_thread::sleep_until(tonesStart + milliseconds(5500));
+    RunCommand(click);
+    std::this_thread::sleep_for(milliseconds(2000));
+    const std::vector<std::int16_t> samples = capture.Stop();
+
+    RunCommand("xdotool windowfocus " + window + " key Escape");
+    EXPECT_TRUE(program.EndsWithin(milliseconds(2000)));
+    std::ifstream file(configHome / "vlm" / "setup_vlm.ini", std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes, (std::vector<unsigned char>{0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0x01, 0, 0, 0}));
+    std::filesystem::remove_all(configHome);
+
+    const int rate = capture.SampleRate();
+    const std::vector<double> left = ChannelOf(samples, 0);
+    const std::vector<double> right = ChannelOf(samples, 1);
+    EXPECT_TRUE(IsSilent(right));
+    const std::vector<Burst> bursts = FindBursts(left, rate, -80.0);
+    ASSERT_EQ(bursts.size(), 4u) << "one burst per cycle, none after the stop";
+    const double rampLength = std::trunc((std::log(20000.0 / 1000.0) / std::log(2.0) + 1.0) * (rate * 20.0 / 1000.0));
+    std::vector<RampStarts> ramps;
+    for (const Burst& burst : bursts) {
+        const std::vector<double> part(left.begin() + static_cast<long>(burst.begin),
+                                       left.begin() + static_cast<long>(burst.end));
+        EXPECT_NEAR(EstimateFrequency(part, rate), 1000.0, 1.0);
+        ramps.push_back(FindRampStarts(left, burst, rate, rampLength));
+        ASSERT_TRUE(ramps.back().valid);
+        EXPECT_NEAR(ramps.back().plateauDbfs, -60.0, 0.3);
+        std::printf("burst: attack %.1f ms, release %.1f ms, level %.2f dBFS\n",
+                    ramps.back().attack * 1000.0 / rate, ramps.back().release * 1000.0 / rate,
+                    ramps.back().plateauDbfs);
+    }
+    // The first tone starts with the device; the cadence is the timer's from the second on.
+    const double msPerSample = 1000.0 / rate;
+    for (std::size_t i = 1; i < ramps.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR((ramps[i].release - ramps[i].attack) * msPerSample, 500.0, 15.0);
+        if (i > 1) {
+            EXPECT_NEAR((ramps[i].attack - ramps[i - 1].attack) * msPerSample, 1500.0, 15.0);
+        }
+    }
+}
