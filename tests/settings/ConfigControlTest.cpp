@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "CConfigControl.h"
+#include "DataFolder.h"
+#include "SettingsFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const SetupData kDefaults {44100, 500, 1};
+const std::vector<unsigned char> kDefaultImage {0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0x01, 0, 0, 0};
+const std::string kCannotOpen =
+    "GENE01000007 ファイルが開けませんでした。ファイルリストを絶対パスで記述してみてください。\n"
+    "あるいは、出力フォルダや作業フォルダの設定などを確認してください。";
+const std::string kShortData = "GENE0100000A データが大きすぎます。";
+
+class ConfigControlTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        // Two missing levels above the data folder, as on a first run.
+        SetEnv("XDG_CONFIG_HOME", (m_root / "cfg/sub").string());
+    }
+
+    // What the main window does at start-up: folder, file path, then the binding.
+    std::string SettingsPath()
+    {
+        char path[MAX_PATH];
+        GetDataFolder(path);
+        AppendPathName(path, "setup_vlm.ini");
+        return path;
+    }
+
+    fs::path Folder() const { return m_root / "cfg/sub/vlm"; }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& [text, type] : m_messages) {
+            EXPECT_EQ(type, MB_SYSTEMMODAL);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    // Garbage first, so that the test sees what the constructor puts in.
+    SetupData m_setup {-7, -7, -7};
+};
+
+TEST_F(ConfigControlTest, LoadsWhatTheFileHoldsAndRewritesTwelveBytes)
+{
+    struct Case {
+        const char* name;
+        std::optional<Bytes> file; // nullopt: neither folder nor file
+        SetupData loaded;
+        bool shortMessage;
+        Bytes saved;
+    };
+    const Case cases[] = {
+        {"first run", std::nullopt, kDefaults, false, kDefaultImage},
+        {"empty file", Bytes {}, kDefaults, true, kDefaultImage},
+        {"4 bytes", Bytes {0x80, 0xBB, 0, 0}, {48000, 500, 1}, true,
+         Bytes {0x80, 0xBB, 0, 0, 0xF4, 0x01, 0, 0, 0x01, 0, 0, 0}},
+        // The low bytes of nInterval come from the file, the high ones stay.
+        {"6 bytes", Bytes {0x80, 0xBB, 0, 0, 0xC8, 0x00}, {48000, 200, 1}, true,
+         Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0x01, 0, 0, 0}},
+        {"12 bytes", Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {48000, 200, -1}, false,
+         Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"20 bytes", Bytes {0x22, 0x56, 0, 0, 0x88, 0x13, 0, 0, 0x05, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9},
+         {22050, 5000, 5}, false, Bytes {0x22, 0x56, 0, 0, 0x88, 0x13, 0, 0, 0x05, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "cfg");
+        m_messages.clear();
+        if (c.file) {
+            fs::create_directories(Folder());
+            WriteBytes(Folder() / "setup_vlm.ini", *c.file);
+        }
+        const std::string path = SettingsPath();
+        ASSERT_EQ(path, (Folder() / "setup_vlm.ini").string());
+        {
+            m_setup = {-7, -7, -7};
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(config.m_nSize, 12);
+            EXPECT_EQ(m_setup, c.loaded);
+            EXPECT_EQ(Texts(), c.shortMessage ? std::vector<std::string> {kShortData} : std::vector<std::string> {});
+            if (!c.file) {
+                EXPECT_FALSE(fs::exists(path)) << "nothing is written before the save";
+            }
+        }
+        EXPECT_EQ(ReadBytes(path), c.saved);
+        EXPECT_EQ(m_messages.size(), c.shortMessage ? 1u : 0u) << "the save reports nothing";
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), {}), 1) << "no temporary file is left";
+    }
+}
+
+TEST_F(ConfigControlTest, ChangesInMemoryReachTheFileOnlyAtDestruction)
+{
+    const std::string path = SettingsPath();
+    auto config = std::make_unique<CConfigControl>(path.c_str(), &m_setup, &kDefaults);
+    m_setup.nInterval = 1000;
+    m_setup.nStep = -1;
+    EXPECT_FALSE(fs::exists(path));
+    config.reset();
+    EXPECT_EQ(ReadBytes(path), (Bytes {0x44, 0xAC, 0, 0, 0xE8, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(ConfigControlTest, UnusableFileOrFolderGivesDefaultsAndFailsTheSave)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& folder);
+        fs::path leftIntact; // relative to the folder's parent
+    };
+    const Case cases[] = {
+        {"a file named vlm", [](const fs::path& folder) {
+             fs::create_directories(folder.parent_path());
+             WriteBytes(folder, {7});
+         }, "vlm"},
+        {"a folder named setup_vlm.ini", [](const fs::path& folder) {
+             fs::create_directories(folder / "setup_vlm.ini");
+         }, "vlm/setup_vlm.ini"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "cfg");
+        m_messages.clear();
+        c.prepare(Folder());
+        const std::string path = SettingsPath();
+        {
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(m_setup, kDefaults);
+            EXPECT_TRUE(m_messages.empty());
+        }
+        EXPECT_EQ(Texts(), std::vector<std::string> {kCannotOpen});
+        EXPECT_TRUE(fs::exists(Folder().parent_path() / c.leftIntact));
+        EXPECT_EQ(std::distance(fs::directory_iterator(Folder().parent_path()), {}), 1)
+            << "no temporary file is left";
+    }
+}
+
+TEST_F(ConfigControlTest, UnreadableFileGivesDefaultsAndIsOverwritten)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"no read permission", [](const std::string& path) {
+             WriteBytes(path, {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0x01, 0, 0, 0});
+             chmod(path.c_str(), 0);
+         }},
+        {"dangling link", [](const std::string& path) { fs::create_symlink("missing", path); }},
+        {"link to itself", [](const std::string& path) { fs::create_symlink("setup_vlm.ini", path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root / "cfg");
+        const std::string path = SettingsPath();
+        c.prepare(path);
+        if (access(path.c_str(), R_OK) == 0)
+            continue; // root reads whatever the mode says
+        {
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(m_setup, kDefaults);
+        }
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << "the save replaced it";
+        EXPECT_EQ(ReadBytes(path), kDefaultImage);
+    }
+}
+
+TEST_F(ConfigControlTest, PathTooLongForTheBufferCountsAsUnopenable)
+{
+    const std::string path = (m_root / std::string(MAX_PATH, 'p')).string();
+    {
+        CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+        EXPECT_STREQ(config.m_szPath, "");
+        EXPECT_EQ(m_setup, kDefaults);
+    }
+    EXPECT_EQ(Texts(), std::vector<std::string> {kCannotOpen});
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root), {}), 0);
+}
+
+TEST_F(ConfigControlTest, LoadOfAMissingFileReportsAndLeavesTheRecord)
+{
+    const std::string path = SettingsPath();
+    CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+    SetupData record {1, 2, 3};
+    EXPECT_EQ(config.Load((Folder() / "missing").c_str(), &record, 12), FALSE);
+    EXPECT_EQ(record, (SetupData {1, 2, 3}));
+    EXPECT_EQ(Texts(), std::vector<std::string> {kCannotOpen});
+    m_messages.clear();
+}
+
+} // namespace
