@@ -10,9 +10,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "CAboutDlg.h"
 #include "CConfigControl.h"
+#include "CConfigDlg.h"
+#include "CHelpViewer.h"
 #include "COscillator.h"
 #include "CStereoSynthesis.h"
+#include "CSystemMenu.h"
 #include "CWaveOut2.h"
 #include "DataFolder.h"
 #include "MMSystem.h"
@@ -126,7 +130,12 @@ void CVelmoraDlg::DoDataExchange()
 BOOL CVelmoraDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    // The About entry joins the window's menu here.
+    auto* pSysMenu = new CSystemMenu(this, [this](UINT nID, LPARAM lParam) { OnSysCommand(nID, lParam); });
+    const QString strAboutMenu = QString::fromStdString(LoadResourceString(IDS_ABOUTBOX));
+    if (!strAboutMenu.isEmpty()) {
+        pSysMenu->AppendSeparator();
+        pSysMenu->AppendItem(IDM_ABOUTBOX, strAboutMenu);
+    }
     setWindowIcon(m_hIcon);
     if (getcwd(m_szCurrentDir, sizeof(m_szCurrentDir)) == nullptr)
         m_szCurrentDir[0] = '\0';
@@ -222,12 +231,30 @@ QIcon CVelmoraDlg::OnQueryDragIcon() const
 
 void CVelmoraDlg::OnBnClickedSettings()
 {
-    // The settings dialog opens here.
+    CConfigDlg dlg;
+    dlg.m_pSetup = &m_setup;
+    dlg.DoModal();
 }
 
 void CVelmoraDlg::OnBnClickedHelp()
 {
-    // The help viewer opens here.
+    char szPath[MAX_PATH];
+    std::memcpy(szPath, m_szCurrentDir, sizeof(szPath));
+    // A path that would not fit opens nothing, like a missing file.
+    if (!AppendPathName(szPath, "Velmora.chm"))
+        return;
+    HtmlHelpA(this, szPath, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>("index.htm"));
+}
+
+void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
+{
+    // The low four bits of a system command are the platform's own.
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CSystemMenu::DefWindowSysCommand(this, nID);
+    }
 }
 
 void CVelmoraDlg::OnDestroy()

@@ -42,6 +42,8 @@ public:
     QIcon OnQueryDragIcon() const;
     void OnBnClickedSettings();
     void OnBnClickedHelp();
+    // The window menu's commands: the About entry opens the About box.
+    void OnSysCommand(UINT nID, LPARAM lParam);
 
     // Presentation controller.
     void ToggleManual(std::int32_t nEar, std::int32_t nBand);

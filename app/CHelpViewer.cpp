@@ -1,0 +1,82 @@
+#include "CHelpViewer.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QUrl>
+#include <utility>
+#include <vector>
+
+namespace {
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+}
+
+CHelpViewer::CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller)
+    : QTextBrowser(caller), m_pFile(std::move(file))
+{
+    // A window of its own that still closes with its caller.
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(kWidth, kHeight);
+    connect(this, &QTextBrowser::sourceChanged, this, [this] { setWindowTitle(documentTitle()); });
+}
+
+CHelpViewer* CHelpViewer::Open(QWidget* caller, const char* path, const char* topic)
+{
+    auto file = std::make_unique<CChmFile>(path);
+    std::vector<char> page;
+    if (!file->Read(ObjectPath(QUrl(QString::fromUtf8(topic))), page))
+        return nullptr;
+    CHelpViewer* viewer = FindOpen(caller, path);
+    if (viewer == nullptr)
+        viewer = new CHelpViewer(std::move(file), caller);
+    viewer->ShowTopic(topic);
+    return viewer;
+}
+
+const std::string& CHelpViewer::FilePath() const
+{
+    return m_pFile->m_strPath;
+}
+
+QVariant CHelpViewer::loadResource(int /*type*/, const QUrl& name)
+{
+    std::vector<char> content;
+    if (!m_pFile->Read(ObjectPath(name), content))
+        return {};
+    return QByteArray(content.data(), static_cast<qsizetype>(content.size()));
+}
+
+void CHelpViewer::ShowTopic(const char* topic)
+{
+    // Relative addresses throughout: an absolute one with a scheme of its own
+    // would make the browser hand the file's links to the desktop instead.
+    setSource(QUrl(QString::fromUtf8(topic)));
+    show();
+    raise();
+    activateWindow();
+}
+
+CHelpViewer* CHelpViewer::FindOpen(QWidget* caller, const char* path)
+{
+    if (caller == nullptr)
+        return nullptr;
+    for (CHelpViewer* viewer : caller->findChildren<CHelpViewer*>(Qt::FindDirectChildrenOnly)) {
+        if (viewer->FilePath() == path)
+            return viewer;
+    }
+    return nullptr;
+}
+
+std::string CHelpViewer::ObjectPath(const QUrl& name)
+{
+    const QString path = QDir::cleanPath(name.path(QUrl::FullyDecoded));
+    return (path.startsWith('/') ? path : '/' + path).toStdString();
+}
+
+QWidget* HtmlHelpA(QWidget* hwndCaller, const char* pszFile, UINT uCommand, DWORD_PTR dwData)
+{
+    if (uCommand != HH_DISPLAY_TOPIC || pszFile == nullptr || dwData == 0)
+        return nullptr;
+    return CHelpViewer::Open(hwndCaller, pszFile, reinterpret_cast<const char*>(dwData));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The help window: shows the pages of a compiled HTML help file and follows
+// the file's own links and pictures. Links leading out of the file show nothing.
+#include <QTextBrowser>
+#include <memory>
+
+#include "CChmFile.h"
+#include "Types.h"
+
+constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
+
+class CHelpViewer : public QTextBrowser {
+public:
+    // Shows topic of the help file at path in a window owned by caller (one per
+    // caller and file, raised when it is open already). Null when the file or
+    // the topic cannot be read; nothing is shown to the user then.
+    static CHelpViewer* Open(QWidget* caller, const char* path, const char* topic);
+
+    const std::string& FilePath() const;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller);
+    void ShowTopic(const char* topic);
+    static CHelpViewer* FindOpen(QWidget* caller, const char* path);
+    static std::string ObjectPath(const QUrl& name);
+
+    std::unique_ptr<CChmFile> m_pFile;
+};
+
+// The help call: uCommand HH_DISPLAY_TOPIC with dwData the topic's name.
+// Returns the help window, or null when nothing could be shown.
+QWidget* HtmlHelpA(QWidget* hwndCaller, const char* pszFile, UINT uCommand, DWORD_PTR dwData);

@@ -1,0 +1,132 @@
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CHelpViewer.h"
+#include "MessageBox.h"
+
+namespace {
+
+class HelpViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxPresenter([this](const std::string& text, UINT) { m_messages.push_back(text); });
+        m_caller = std::make_unique<QWidget>();
+    }
+
+    void TearDown() override
+    {
+        m_caller.reset();
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_TRUE(m_messages.empty()) << "the help reports nothing of its own";
+    }
+
+    CHelpViewer* Open(const char* path, const char* topic = "index.htm")
+    {
+        return static_cast<CHelpViewer*>(
+            HtmlHelpA(m_caller.get(), path, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>(topic)));
+    }
+
+    // Where in the viewport the link to href is drawn.
+    static QPoint LinkPosition(CHelpViewer* viewer, const QString& href)
+    {
+        for (QTextBlock block = viewer->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.charFormat().anchorHref() != href)
+                    continue;
+                QTextCursor cursor(viewer->document());
+                cursor.setPosition(fragment.position() + fragment.length() / 2);
+                return viewer->cursorRect(cursor).center();
+            }
+        }
+        return {-1, -1};
+    }
+
+    static QImage Image(CHelpViewer* viewer, const char* name)
+    {
+        const QVariant v = viewer->document()->resource(QTextDocument::ImageResource, QUrl(name));
+        if (v.userType() == QMetaType::QPixmap)
+            return v.value<QPixmap>().toImage();
+        if (v.userType() == QMetaType::QImage)
+            return v.value<QImage>();
+        return QImage::fromData(v.toByteArray());
+    }
+
+    std::unique_ptr<QWidget> m_caller;
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(HelpViewerTest, ShowsTheIndexWithItsPictureAndFollowsALink)
+{
+    CHelpViewer* viewer = Open(VELMORA_HELP_FILE);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_EQ(viewer->source(), QUrl("index.htm"));
+    EXPECT_EQ(viewer->windowTitle(), QString("ヴェルモラ ヘルプ"));
+    EXPECT_TRUE(viewer->toPlainText().contains("ヘッドホンの音量を小さく"));
+
+    const QImage slider = Image(viewer, "slider.png");
+    ASSERT_EQ(slider.size(), QSize(160, 40));
+    EXPECT_EQ(QColor(slider.pixel(74, 20)), QColor("#3060c0")) << "the knob of the picture";
+
+    const QPoint link = LinkPosition(viewer, "reading.htm");
+    ASSERT_EQ(viewer->anchorAt(link), QString("reading.htm"));
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, link);
+    EXPECT_EQ(viewer->source(), QUrl("reading.htm"));
+    EXPECT_EQ(viewer->windowTitle(), QString("結果の読み方"));
+    EXPECT_TRUE(viewer->toPlainText().contains("dB HL"));
+    EXPECT_EQ(Image(viewer, "slider.png").size(), QSize(160, 40));
+
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, LinkPosition(viewer, "index.htm"));
+    EXPECT_EQ(viewer->source(), QUrl("index.htm"));
+}
+
+TEST_F(HelpViewerTest, ASecondCallRaisesTheOpenWindow)
+{
+    CHelpViewer* first = Open(VELMORA_HELP_FILE);
+    ASSERT_NE(first, nullptr);
+    first->setSource(QUrl("reading.htm"));
+    EXPECT_EQ(Open(VELMORA_HELP_FILE), first);
+    EXPECT_EQ(first->source(), QUrl("index.htm"));
+    EXPECT_EQ(m_caller->findChildren<CHelpViewer*>().size(), 1);
+}
+
+TEST_F(HelpViewerTest, NothingIsShownWhenTheFileOrTopicCannotBeRead)
+{
+    const std::string garbage = std::filesystem::temp_directory_path() / "velmora-not-a-help-file.chm";
+    if (FILE* f = std::fopen(garbage.c_str(), "wb")) {
+        std::fputs("not a help file", f);
+        std::fclose(f);
+    }
+    const std::pair<std::string, const char*> cases[] = {
+        {"/nonexistent/Velmora.chm", "index.htm"},
+        {"", "index.htm"},
+        {garbage, "index.htm"},
+        {VELMORA_HELP_FILE, "missing.htm"},
+    };
+    for (const auto& [path, topic] : cases) {
+        SCOPED_TRACE(path + " " + topic);
+        EXPECT_EQ(Open(path.c_str(), topic), nullptr);
+    }
+    EXPECT_EQ(HtmlHelpA(m_caller.get(), VELMORA_HELP_FILE, 1, reinterpret_cast<DWORD_PTR>("index.htm")), nullptr)
+        << "only the topic command is known";
+    EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
+    std::remove(garbage.c_str());
+}
+
+} // namespace
