@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ThreadPriority.h"
+
 namespace {
 
 constexpr UINT kFrameBytes = 4; // the one format: 16-bit stereo
@@ -157,6 +159,8 @@ void CAlsaWaveDevice::Wake()
 
 void CAlsaWaveDevice::Run()
 {
+    // A starved device thread is heard as a gap: it gets the render thread's priority.
+    AskForAboveNormalPriority();
     while (!m_bStop.load()) {
         Drop();
         UpdatePosition();

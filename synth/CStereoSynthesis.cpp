@@ -1,10 +1,6 @@
 #include "CStereoSynthesis.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -16,6 +12,7 @@
 #include "COscillator.h"
 #include "CWaveOut2.h"
 #include "MessageBox.h"
+#include "ThreadPriority.h"
 
 namespace {
 
@@ -214,23 +211,12 @@ void CStereoSynthesis::StartStepped()
 
 DWORD CStereoSynthesis::RenderThreadProc(CStereoSynthesis* pEngine)
 {
-    AskForHigherPriority();
+    AskForAboveNormalPriority();
     while (pEngine->m_bRunning) {
         pEngine->RenderStep();
         pEngine->SleepUnlessStopped();
     }
     return 0;
-}
-
-// One step above normal; without the privilege the thread runs at normal
-// priority, which is fine.
-void CStereoSynthesis::AskForHigherPriority()
-{
-    const auto tid = static_cast<id_t>(gettid());
-    errno = 0;
-    const int nNice = getpriority(PRIO_PROCESS, tid);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, tid, nNice - 1);
 }
 
 // Stop wakes the sleep, so it never waits a whole period for the thread.

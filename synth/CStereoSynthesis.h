@@ -75,7 +75,6 @@ private:
     bool StartDevice();
     DWORD PlayedFrames();
     void SleepUnlessStopped();
-    static void AskForHigherPriority();
 
     std::thread m_RenderThread;
     std::mutex m_SleepLock;
