@@ -181,7 +181,11 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     const std::vector<double> left = ChannelOf(samples, 0);
     const std::vector<double> right = ChannelOf(samples, 1);
     EXPECT_TRUE(IsSilent(right));
-    const std::vector<Burst> bursts = FindBursts(left, rate, -80.0);
+    // A dropout of a loaded machine (sanitizer builds) must not split a burst:
+    // gaps are the engine test's business, cadence and level are this one's.
+    const std::vector<Burst> bursts = FindBursts(left, rate, -80.0, 0.1);
+    for (const Burst& burst : bursts)
+        std::printf("burst samples %zu-%zu\n", burst.begin, burst.end);
     ASSERT_EQ(bursts.size(), 4u) << "one burst per cycle, none after the stop";
     const double rampLength = std::trunc((std::log(20000.0 / 1000.0) / std::log(2.0) + 1.0) * (rate * 20.0 / 1000.0));
     std::vector<RampStarts> ramps;

@@ -100,11 +100,12 @@ std::vector<double> LevelTrack(const std::vector<double>& samples, std::size_t w
     return track;
 }
 
-std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, double thresholdDbfs)
+std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, double thresholdDbfs,
+    double bridgeSeconds)
 {
     const std::size_t window = static_cast<std::size_t>(rate / 100);
     const std::size_t hop = std::max<std::size_t>(1, window / 10);
-    const std::size_t bridge = static_cast<std::size_t>(rate / 50);
+    const auto bridge = static_cast<std::size_t>(rate * bridgeSeconds);
     const std::vector<double> track = LevelTrack(samples, window, hop);
 
     std::vector<Burst> bursts;

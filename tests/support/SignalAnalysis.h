@@ -22,8 +22,10 @@ struct Burst {
     std::size_t begin; // first sample above the threshold
     std::size_t end;   // one past the last
 };
-// Stretches whose 10 ms level lies above thresholdDbfs; gaps shorter than 20 ms are bridged.
-std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, double thresholdDbfs);
+// Stretches whose 10 ms level lies above thresholdDbfs; gaps shorter than
+// bridgeSeconds are bridged.
+std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, double thresholdDbfs,
+    double bridgeSeconds = 0.02);
 
 // Amplitude in dBFS of a sine of known frequency, fitted by least squares over
 // `window` samples every `hop` samples; exact for a steady sine of any phase.
