@@ -75,7 +75,8 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_sliders{},
       m_autoButtons{},
       m_manualButtons{},
-      m_cmbDirection(nullptr)
+      m_cmbDirection(nullptr),
+      m_nPresentationTicks(0)
 {
     ConnectHandlers();
 }
@@ -263,7 +264,7 @@ void CVelmoraDlg::OnDestroy()
     // A presentation still running ends first, so that no tick, render thread
     // or device outlives the engine and the window.
     if (m_nMode != MODE_NONE)
-        Toggle(m_nMode, m_nActiveEar, m_nActiveBand);
+        Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
     delete m_pConfig;
     m_pConfig = nullptr;
     delete m_pSynth;
@@ -288,21 +289,22 @@ double CVelmoraDlg::LevelFromSlider()
 
 void CVelmoraDlg::ToggleManual(std::int32_t nEar, std::int32_t nBand)
 {
-    Toggle(MODE_MANUAL, nEar, nBand);
+    Toggle(MODE_MANUAL, nEar, nBand, EEnding::Stopped);
 }
 
 void CVelmoraDlg::ToggleAuto(std::int32_t nEar, std::int32_t nBand)
 {
-    Toggle(MODE_AUTO, nEar, nBand);
+    Toggle(MODE_AUTO, nEar, nBand, EEnding::Stopped);
 }
 
-void CVelmoraDlg::Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand)
+// ending says how a running presentation that this toggle stops has ended.
+void CVelmoraDlg::Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand, EEnding ending)
 {
     const UINT uPeriodMin = TimerPeriodMin();
     const std::int32_t nOther = nMode == MODE_AUTO ? MODE_MANUAL : MODE_AUTO;
     if (m_nMode == nOther) {
         RestoreCaption(nOther, m_nActiveEar, m_nActiveBand);
-        StopPresentation();
+        StopAndReport(ending);
         m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
     }
     if (m_nActiveEar == MODE_NONE) {
@@ -311,13 +313,25 @@ void CVelmoraDlg::Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBa
     }
     const bool bSameRow = m_nActiveEar == nEar && m_nActiveBand == nBand;
     RestoreCaption(nMode, m_nActiveEar, m_nActiveBand);
-    StopPresentation();
+    StopAndReport(ending);
     if (bSameRow) {
         m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
         return;
     }
     m_nActiveEar = m_nActiveBand = MODE_NONE;
-    Toggle(nMode, nEar, nBand);
+    Toggle(nMode, nEar, nBand, EEnding::Stopped);
+}
+
+// The report comes after the stop sequence, so it cannot hold up the tone's end.
+void CVelmoraDlg::StopAndReport(EEnding ending)
+{
+    const ChannelEntry& channel = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand];
+    const PresentationEnd end{m_nActiveEar,        m_nActiveBand,      channel.nFrequency,
+                              m_nMode == MODE_AUTO, m_setup.nStep,      channel.pSlider->value(),
+                              ending,              m_nPresentationTicks};
+    StopPresentation();
+    if (m_onPresentationEnd)
+        m_onPresentationEnd(end);
 }
 
 void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
@@ -326,6 +340,7 @@ void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::
     m_nMode = nMode;
     m_nActiveEar = nEar;
     m_nActiveBand = nBand;
+    m_nPresentationTicks = 0;
     timeBeginPeriod(uPeriodMin);
     const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
     if (nMode == MODE_AUTO)
@@ -367,8 +382,10 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
     if (m_nMode == MODE_NONE || uTimerID != static_cast<UINT>(m_nTimerID))
         return;
     const std::int32_t n = ++g_nTickCount;
+    ++m_nPresentationTicks;
     if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(kSliderMax) || g_dLevel < LevelOf(kSliderMin))) {
-        ToggleAuto(m_nActiveEar, m_nActiveBand);
+        const EEnding ending = g_dLevel > LevelOf(kSliderMax) ? EEnding::AboveRange : EEnding::BelowRange;
+        Toggle(MODE_AUTO, m_nActiveEar, m_nActiveBand, ending);
         return;
     }
     COscillator* pOscillator = Oscillator0();

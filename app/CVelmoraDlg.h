@@ -5,9 +5,11 @@
 // OnPresentationTick, which only posts the tick back to this window.
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 
 #include "CDialog.h"
 #include "ChannelEntry.h"
+#include "PresentationEnd.h"
 #include "Resource.h"
 #include "SetupData.h"
 
@@ -73,13 +75,18 @@ public:
     QPushButton* m_autoButtons[CHANNEL_COUNT];
     QPushButton* m_manualButtons[CHANNEL_COUNT];
     QComboBox* m_cmbDirection;
+    // Ticks of the running presentation so far.
+    std::int32_t m_nPresentationTicks;
+    // Told of every presentation that ends, after its stop sequence.
+    std::function<void(const PresentationEnd&)> m_onPresentationEnd;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
     void ConnectHandlers();
-    void Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
+    void Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand, EEnding ending);
+    void StopAndReport(EEnding ending);
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
