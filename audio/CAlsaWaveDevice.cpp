@@ -6,16 +6,31 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "ThreadPriority.h"
 
 namespace {
 
 constexpr UINT kFrameBytes = 4; // the one format: 16-bit stereo
-constexpr unsigned kBufferMicroseconds = 40000; // ALSA makes periods of a quarter of it
+constexpr unsigned kBufferMicroseconds = 40000;
+// Two periods: half as many wake-ups as ALSA's default of four.
+constexpr unsigned kPeriodMicroseconds = 20000;
 constexpr int kDeviceWaitMs = 100;
-// While starved or paused: often enough that the position keeps up as ALSA drains.
-constexpr int kIdleWaitMs = 5;
+constexpr int kForever = -1;
+// Far longer than any healthy ALSA call takes; a thread that does not answer
+// by then is stuck in the sound server, and the window must not freeze with it.
+constexpr auto kAnswerLimit = std::chrono::milliseconds(500);
+
+// ALSA would print its own lines on stderr. A failure that matters reaches
+// the person as this device's notice and its message; the rest is noise.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void RouteAlsaMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&IgnoreAlsaMessage); });
+}
 
 MMRESULT ToMMResult(int nError)
 {
@@ -40,23 +55,36 @@ MMRESULT ToMMResult(int nError)
 } // namespace
 
 CAlsaWaveDevice::CAlsaWaveDevice(HWND window)
-    : m_queue(Handle(), window, kFrameBytes, [this] { Wake(); })
+    : m_hWindow(window), m_queue(Handle(), window, kFrameBytes, [this] { Wake(); })
 {
 }
 
 CAlsaWaveDevice::~CAlsaWaveDevice()
 {
-    if (m_thread.joinable()) {
-        m_bStop = true;
-        Wake();
-        m_thread.join();
-    }
+    Shutdown();
     if (m_pPcm != nullptr) {
         snd_pcm_drop(m_pPcm);
         snd_pcm_close(m_pPcm);
     }
     if (m_nWakeFd >= 0)
         close(m_nWakeFd);
+}
+
+bool CAlsaWaveDevice::Shutdown()
+{
+    if (!m_thread.joinable())
+        return true;
+    m_bStop = true;
+    Wake();
+    {
+        std::unique_lock lock(m_dropMutex);
+        if (!m_dropDone.wait_for(lock, kAnswerLimit, [this] { return m_bExited; })) {
+            m_thread.detach();
+            return false;
+        }
+    }
+    m_thread.join();
+    return true;
 }
 
 HWAVEOUT CAlsaWaveDevice::Handle()
@@ -66,16 +94,63 @@ HWAVEOUT CAlsaWaveDevice::Handle()
 
 int CAlsaWaveDevice::OpenPcm(const WAVEFORMATEX& format, snd_pcm_t** ppPcm)
 {
+    RouteAlsaMessages();
     // Non-blocking: the device thread waits in poll, with a timeout, never in a write.
     int nError = snd_pcm_open(ppPcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (nError < 0)
         return nError;
-    nError = snd_pcm_set_params(*ppPcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                format.nChannels, format.nSamplesPerSec, 1, kBufferMicroseconds);
+    nError = SetHardware(*ppPcm, format);
+    if (nError >= 0)
+        nError = SetSoftware(*ppPcm);
     if (nError < 0) {
         snd_pcm_close(*ppPcm);
         *ppPcm = nullptr;
     }
+    return nError;
+}
+
+int CAlsaWaveDevice::SetHardware(snd_pcm_t* pPcm, const WAVEFORMATEX& format)
+{
+    snd_pcm_hw_params_t* pParams = nullptr;
+    snd_pcm_hw_params_alloca(&pParams);
+    unsigned nBuffer = kBufferMicroseconds;
+    unsigned nPeriod = kPeriodMicroseconds;
+    int nError = snd_pcm_hw_params_any(pPcm, pParams);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_rate_resample(pPcm, pParams, 1);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_access(pPcm, pParams, SND_PCM_ACCESS_RW_INTERLEAVED);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_format(pPcm, pParams, SND_PCM_FORMAT_S16_LE);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_channels(pPcm, pParams, format.nChannels);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_rate(pPcm, pParams, format.nSamplesPerSec, 0);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_buffer_time_near(pPcm, pParams, &nBuffer, nullptr);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params_set_period_time_near(pPcm, pParams, &nPeriod, nullptr);
+    if (nError >= 0)
+        nError = snd_pcm_hw_params(pPcm, pParams);
+    return nError;
+}
+
+int CAlsaWaveDevice::SetSoftware(snd_pcm_t* pPcm)
+{
+    snd_pcm_uframes_t nBufferFrames = 0;
+    snd_pcm_uframes_t nPeriodFrames = 0;
+    snd_pcm_sw_params_t* pParams = nullptr;
+    snd_pcm_sw_params_alloca(&pParams);
+    int nError = snd_pcm_get_params(pPcm, &nBufferFrames, &nPeriodFrames);
+    if (nError >= 0)
+        nError = snd_pcm_sw_params_current(pPcm, pParams);
+    // Playback starts once ALSA's buffer is full; the device thread fills it at once.
+    if (nError >= 0)
+        nError = snd_pcm_sw_params_set_start_threshold(pPcm, pParams, nBufferFrames);
+    if (nError >= 0)
+        nError = snd_pcm_sw_params_set_avail_min(pPcm, pParams, nPeriodFrames);
+    if (nError >= 0)
+        nError = snd_pcm_sw_params(pPcm, pParams);
     return nError;
 }
 
@@ -93,8 +168,7 @@ MMRESULT CAlsaWaveDevice::Open(const WAVEFORMATEX& format)
     int nError = OpenPcm(format, &m_pPcm);
     if (nError < 0)
         return ToMMResult(nError);
-    snd_pcm_uframes_t nBufferFrames = 0;
-    nError = snd_pcm_get_params(m_pPcm, &nBufferFrames, &m_nPeriodFrames);
+    nError = snd_pcm_get_params(m_pPcm, &m_nBufferFrames, &m_nPeriodFrames);
     if (nError < 0 || m_nPeriodFrames == 0)
         return MMSYSERR_ERROR;
     m_scratch.assign(m_nPeriodFrames * kFrameBytes, 0);
@@ -136,6 +210,11 @@ DWORD CAlsaWaveDevice::Position()
     return static_cast<DWORD>(m_nPosition.load());
 }
 
+DWORD CAlsaWaveDevice::TakeAhead() const
+{
+    return static_cast<DWORD>(m_nBufferFrames);
+}
+
 std::uint64_t CAlsaWaveDevice::Underruns() const
 {
     return m_nUnderruns.load();
@@ -147,7 +226,9 @@ void CAlsaWaveDevice::RequestDrop(bool bDiscardPending)
     const std::uint64_t nTicket = ++m_nDropsRequested;
     m_bDiscardPending = m_bDiscardPending || bDiscardPending;
     Wake();
-    m_dropDone.wait(lock, [&] { return m_nDropsDone >= nTicket; });
+    // A thread stuck in the sound server must not freeze the window: after the
+    // limit the caller carries on, and a lost device is reported by its notice.
+    m_dropDone.wait_for(lock, kAnswerLimit, [&] { return m_nDropsDone >= nTicket || m_bExited; });
 }
 
 void CAlsaWaveDevice::Wake()
@@ -163,23 +244,44 @@ void CAlsaWaveDevice::Run()
     AskForAboveNormalPriority();
     while (!m_bStop.load()) {
         Drop();
+        if (m_bLost) {
+            Wait(false, kForever);
+            continue;
+        }
         UpdatePosition();
         Feed();
     }
+    {
+        std::lock_guard lock(m_dropMutex);
+        m_bExited = true;
+    }
+    m_dropDone.notify_all();
 }
 
 void CAlsaWaveDevice::Feed()
 {
     if (m_queue.IsPaused()) {
-        Wait(false, kIdleWaitMs);
+        Wait(false, kForever);
         return;
     }
     if (m_nPendingFrames == 0) {
+        // Only what ALSA has room for is taken, so nothing waits in between.
+        const snd_pcm_sframes_t nRoom = snd_pcm_avail_update(m_pPcm);
+        if (nRoom < 0) {
+            Recover(static_cast<int>(nRoom));
+            return;
+        }
+        if (static_cast<snd_pcm_uframes_t>(nRoom) < m_nPeriodFrames) {
+            Wait(true, kDeviceWaitMs);
+            return;
+        }
         m_nPendingOffset = 0;
         m_nPositionReads.load(std::memory_order_acquire);
         m_nPendingFrames = m_queue.Take(m_scratch.data(), m_nPeriodFrames);
         if (m_nPendingFrames == 0) {
-            Wait(false, kIdleWaitMs);
+            // Dry until the window queues a buffer again; meanwhile ALSA drains
+            // and the position must go on moving.
+            Wait(false, static_cast<int>(kPeriodMicroseconds / 1000));
             return;
         }
     }
@@ -231,14 +333,27 @@ void CAlsaWaveDevice::Recover(int nError)
         m_nUnderruns.fetch_add(1);
     // The frames not written stay pending and go out next: a gap, never a replay.
     if (snd_pcm_recover(m_pPcm, nError, 1) < 0)
-        Wait(false, kDeviceWaitMs); // a lost server: keep seeing the stop flag
+        MarkLost();
+}
+
+// A server gone, a device unplugged: nothing will play any more. The window
+// hears of it once; the thread then only waits to be reset and closed.
+void CAlsaWaveDevice::MarkLost()
+{
+    m_bLost = true;
+    m_nPendingFrames = 0;
+    PostMessage(m_hWindow, MM_WOM_LOST, reinterpret_cast<WPARAM>(Handle()), 0);
 }
 
 void CAlsaWaveDevice::Wait(bool bForPcm, int nTimeoutMs)
 {
     const nfds_t nFds = bForPcm ? m_pollFds.size() : 1;
-    if (poll(m_pollFds.data(), nFds, nTimeoutMs) > 0 && (m_pollFds[0].revents & POLLIN)) {
+    if (poll(m_pollFds.data(), nFds, nTimeoutMs) <= 0)
+        return;
+    if (m_pollFds[0].revents & POLLIN) {
         std::uint64_t nCount = 0;
         [[maybe_unused]] const ssize_t nRead = read(m_nWakeFd, &nCount, sizeof nCount);
     }
+    if (bForPcm && snd_pcm_state(m_pPcm) == SND_PCM_STATE_DISCONNECTED)
+        MarkLost();
 }

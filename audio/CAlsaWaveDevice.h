@@ -1,8 +1,8 @@
 #pragma once
 // One open wave device on ALSA's "default" PCM: 16-bit stereo, a 40 ms buffer
-// in 10 ms periods, fed by a device thread from the device's header queue.
+// in two 20 ms periods, fed by a device thread from the device's header queue.
 // The thread takes each header's bytes only as ALSA has room for them, so it
-// never holds more than about 50 ms ahead of the play position.
+// never holds more than about 40 ms ahead of the play position.
 #include <alsa/asoundlib.h>
 
 #include <atomic>
@@ -20,17 +20,21 @@ public:
     static MMRESULT Query(const WAVEFORMATEX& format);
 
     explicit CAlsaWaveDevice(HWND window);
-    // Ends the device thread and releases the PCM.
+    // Ends the device thread and releases the PCM; call Shutdown first.
     ~CAlsaWaveDevice();
     CAlsaWaveDevice(const CAlsaWaveDevice&) = delete;
     CAlsaWaveDevice& operator=(const CAlsaWaveDevice&) = delete;
 
     // Opens the PCM and starts the device thread; called once, before any other call.
     MMRESULT Open(const WAVEFORMATEX& format);
+    // Ends the device thread. False when it is stuck inside ALSA: then the
+    // object must be left alive (and the PCM open), since the thread still uses it.
+    bool Shutdown();
 
     HWAVEOUT Handle();
     CWaveQueue& Queue() { return m_queue; }
-    // Pause and Reset return once ALSA has dropped what it held.
+    // Pause and Reset return once ALSA has dropped what it held, or after a
+    // bounded wait when the device thread does not answer.
     void Pause();
     void Restart();
     void Reset();
@@ -38,18 +42,24 @@ public:
     // device thread takes them (see m_nPositionReads).
     DWORD Position();
     std::uint64_t Underruns() const;
+    // ALSA's buffer: the device thread takes only what fits in it.
+    DWORD TakeAhead() const;
 
 private:
     static int OpenPcm(const WAVEFORMATEX& format, snd_pcm_t** ppPcm);
+    static int SetHardware(snd_pcm_t* pPcm, const WAVEFORMATEX& format);
+    static int SetSoftware(snd_pcm_t* pPcm);
 
     // Device thread. Must not allocate, lock for long, wait for the window
-    // thread or do I/O other than ALSA's (its only message is the posted done
-    // notice); every wait has a timeout, so the stop flag is seen within 100 ms.
+    // thread or do I/O other than ALSA's (its only messages are posted
+    // notices). It sleeps in poll until ALSA has room or it is woken; the
+    // stop flag, a drop request and a new header all wake it.
     void Run();
     void Feed();
     void Drop();
     void UpdatePosition();
     void Recover(int nError);
+    void MarkLost();
     void Wait(bool bForPcm, int nTimeoutMs);
 
     void RequestDrop(bool bDiscardPending);
@@ -57,15 +67,18 @@ private:
 
     snd_pcm_t* m_pPcm = nullptr;
     int m_nWakeFd = -1;
+    HWND m_hWindow;
     CWaveQueue m_queue;
     std::vector<BYTE> m_scratch;
     std::vector<pollfd> m_pollFds;
     snd_pcm_uframes_t m_nPeriodFrames = 0;
+    snd_pcm_uframes_t m_nBufferFrames = 0;
 
     // Device thread's own.
     std::size_t m_nPendingOffset = 0;
     std::size_t m_nPendingFrames = 0;
     std::uint64_t m_nHanded = 0;
+    bool m_bLost = false;
 
     std::atomic<bool> m_bStop{false};
     std::atomic<std::uint64_t> m_nPosition{0};
@@ -83,6 +96,7 @@ private:
     std::uint64_t m_nDropsRequested = 0;
     std::uint64_t m_nDropsDone = 0;
     bool m_bDiscardPending = false;
+    bool m_bExited = false;
 
     std::thread m_thread;
 };

@@ -34,8 +34,12 @@ MMRESULT CAlsaWaveOut::Close(HWAVEOUT hwo)
         pDevice = std::move(*it);
         m_devices.erase(it);
     }
-    // Joining the device thread happens outside the lock.
-    pDevice.reset();
+    // Ending the device thread happens outside the lock. A thread stuck in
+    // the sound server still uses its device, which is therefore left alive.
+    if (!pDevice->Shutdown()) {
+        pDevice.release();
+        return MMSYSERR_ERROR;
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -78,6 +82,15 @@ MMRESULT CAlsaWaveOut::GetPosition(HWAVEOUT hwo, DWORD* pSamples)
     if (pDevice == nullptr)
         return MMSYSERR_INVALHANDLE;
     *pSamples = pDevice->Position();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT CAlsaWaveOut::GetTakeAhead(HWAVEOUT hwo, DWORD* pFrames)
+{
+    CAlsaWaveDevice* pDevice = Find(hwo);
+    if (pDevice == nullptr)
+        return MMSYSERR_INVALHANDLE;
+    *pFrames = pDevice->TakeAhead();
     return MMSYSERR_NOERROR;
 }
 

@@ -21,6 +21,7 @@ public:
     MMRESULT Restart(HWAVEOUT hwo) override;
     MMRESULT Reset(HWAVEOUT hwo) override;
     MMRESULT GetPosition(HWAVEOUT hwo, DWORD* pSamples) override;
+    MMRESULT GetTakeAhead(HWAVEOUT hwo, DWORD* pFrames) override;
 
     // ALSA underruns of an open device since its open; 0 for an unknown handle.
     std::uint64_t Underruns(HWAVEOUT hwo);

@@ -1,6 +1,8 @@
 #include "CWaveOut2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "MessageBox.h"
@@ -118,41 +120,79 @@ BOOL CWaveOut2::Close()
     return FALSE;
 }
 
+int CWaveOut2::FramesPerBuffer() const
+{
+    return m_pBuff->m_nBufferSize / m_pFormat->nBlockAlign;
+}
+
+template <class Visit>
+void CWaveOut2::ForEachSpan(int nBuffer, int nOffset, int nFrames, Visit visit) const
+{
+    const int nCount = m_pBuff->m_nBufferCount;
+    const int nPerBuffer = FramesPerBuffer();
+    const std::size_t nFrameBytes = m_pFormat->nBlockAlign;
+    nFrames = std::min(nFrames, nCount * nPerBuffer);
+    // % works for any ring length, not only powers of two.
+    for (int nDone = 0; nDone < nFrames; nBuffer = (nBuffer + 1) % nCount, nOffset = 0) {
+        const int nChunk = std::min(nFrames - nDone, nPerBuffer - nOffset);
+        BYTE* pData = m_pBuff->m_ppData[nBuffer] + static_cast<std::size_t>(nOffset) * nFrameBytes;
+        visit(reinterpret_cast<std::int16_t*>(pData), nDone, nChunk);
+        nDone += nChunk;
+    }
+}
+
 void CWaveOut2::WriteFrames(int nBuffer, int nOffset, const void* pFrames, int nFrames)
 {
     const int nCount = m_pBuff->m_nBufferCount;
-    const int nPerBuffer = m_pBuff->m_nBufferSize / m_pFormat->nBlockAlign;
+    const int nPerBuffer = FramesPerBuffer();
     // Without slots there is nowhere to write.
     if (!m_pBuff->m_bAllocated || nCount <= 0 || nPerBuffer <= 0 || nFrames <= 0)
         return;
     nBuffer = std::min(nBuffer, nCount - 1);
     nOffset = std::min(nOffset, nPerBuffer - 1);
     nFrames = static_cast<int>(std::min<long long>(nFrames, static_cast<long long>(nCount) * nPerBuffer));
-
     const BYTE* pSource = static_cast<const BYTE*>(pFrames);
-    const int nFirst = std::min(nFrames, nPerBuffer - nOffset);
-    CopyToBuffer(nBuffer, nOffset, pSource, nFirst);
-    int nLeft = nFrames - nFirst;
-    pSource += static_cast<std::size_t>(nFirst) * m_pFormat->nBlockAlign;
-    // % works for any ring length, not only powers of two.
-    while (nLeft > 0) {
-        nBuffer = (nBuffer + 1) % nCount;
-        const int nChunk = std::min(nLeft, nPerBuffer);
-        CopyToBuffer(nBuffer, 0, pSource, nChunk);
-        pSource += static_cast<std::size_t>(nChunk) * m_pFormat->nBlockAlign;
-        nLeft -= nChunk;
-    }
+    const std::size_t nFrameBytes = m_pFormat->nBlockAlign;
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int nDone, int nChunk) {
+        std::memcpy(pSamples, pSource + static_cast<std::size_t>(nDone) * nFrameBytes,
+                    static_cast<std::size_t>(nChunk) * nFrameBytes);
+    });
+}
+
+void CWaveOut2::FadeOutFrames(int nBuffer, int nOffset, int nFrames, int nFadeFrames)
+{
+    if (!m_pBuff->m_bAllocated || nFrames <= 0)
+        return;
+    constexpr double kHalfPi = 1.5707963267948966;
+    const int nChannels = m_pFormat->nChannels;
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int nDone, int nChunk) {
+        for (int i = 0; i < nChunk; ++i) {
+            const int k = nDone + i;
+            // cos² from full to nothing: smooth at both ends, so no click.
+            const double c = k < nFadeFrames ? std::cos(kHalfPi * (k + 1) / nFadeFrames) : 0.0;
+            for (int ch = 0; ch < nChannels; ++ch) {
+                std::int16_t& sample = pSamples[i * nChannels + ch];
+                sample = static_cast<std::int16_t>(std::lround(sample * c * c));
+            }
+        }
+    });
+}
+
+bool CWaveOut2::IsSilent(int nBuffer, int nOffset, int nFrames) const
+{
+    bool bSilent = true;
+    if (!m_pBuff->m_bAllocated || nFrames <= 0)
+        return bSilent;
+    const int nChannels = m_pFormat->nChannels;
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int, int nChunk) {
+        bSilent = bSilent && std::all_of(pSamples, pSamples + nChunk * nChannels,
+                                         [](std::int16_t v) { return v == 0; });
+    });
+    return bSilent;
 }
 
 bool CWaveOut2::IsOwnHeader(const WAVEHDR* pHeader) const
 {
     const auto& headers = m_pBuff->m_ppHeader;
     return pHeader != nullptr && std::find(headers.begin(), headers.end(), pHeader) != headers.end();
-}
-
-void CWaveOut2::CopyToBuffer(int nBuffer, int nOffset, const BYTE* pSource, int nFrames)
-{
-    const std::size_t nFrameBytes = m_pFormat->nBlockAlign;
-    std::memcpy(m_pBuff->m_ppData[nBuffer] + static_cast<std::size_t>(nOffset) * nFrameBytes, pSource,
-                static_cast<std::size_t>(nFrames) * nFrameBytes);
 }

@@ -25,6 +25,11 @@ public:
     BOOL Close();
     // Render thread: copies nFrames frames into the ring from (nBuffer, nOffset).
     void WriteFrames(int nBuffer, int nOffset, const void* pFrames, int nFrames);
+    // Whoever writes the ring (the render thread, or its owner once it has
+    // gone), on frames the device has not taken yet: fades the nFrames frames
+    // from (nBuffer, nOffset) out over the first nFadeFrames and silences the rest.
+    void FadeOutFrames(int nBuffer, int nOffset, int nFrames, int nFadeFrames);
+    bool IsSilent(int nBuffer, int nOffset, int nFrames) const;
 
     HWAVEOUT m_hWaveOut;
     UINT m_uDeviceID;
@@ -33,5 +38,9 @@ public:
 
 private:
     bool IsOwnHeader(const WAVEHDR* pHeader) const;
-    void CopyToBuffer(int nBuffer, int nOffset, const BYTE* pSource, int nFrames);
+    int FramesPerBuffer() const;
+    // Calls visit(first sample, frame count) for each stretch of the ring that
+    // nFrames frames from (nBuffer, nOffset) cover, in stream order.
+    template <class Visit>
+    void ForEachSpan(int nBuffer, int nOffset, int nFrames, Visit visit) const;
 };

@@ -19,4 +19,6 @@ public:
     virtual MMRESULT Reset(HWAVEOUT hwo) = 0;
     // Frames played since the open, never decreasing.
     virtual MMRESULT GetPosition(HWAVEOUT hwo, DWORD* pSamples) = 0;
+    // Frames the device may hold taken beyond its play position.
+    virtual MMRESULT GetTakeAhead(HWAVEOUT hwo, DWORD* pFrames) = 0;
 };

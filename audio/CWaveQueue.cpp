@@ -83,8 +83,12 @@ std::size_t CWaveQueue::Take(BYTE* pDest, std::size_t nFrames)
     while (m_pHead != nullptr && nCopied < nWanted) {
         const std::size_t nLeft = m_pHead->dwBufferLength - m_nHeadOffset;
         const std::size_t nChunk = std::min(nLeft, nWanted - nCopied);
-        if (nChunk > 0)
+        if (nChunk > 0) {
             std::memcpy(pDest + nCopied, m_pHead->lpData + m_nHeadOffset, nChunk);
+            // Taken bytes turn to silence until they are written again: a
+            // late writer leaves a gap, never the sound of a lap ago.
+            std::memset(m_pHead->lpData + m_nHeadOffset, 0, nChunk);
+        }
         nCopied += nChunk;
         m_nHeadOffset += static_cast<DWORD>(nChunk);
         if (m_nHeadOffset == m_pHead->dwBufferLength) {

@@ -26,7 +26,7 @@ public:
 
     // Device thread. Copies up to nFrames frames from the head of the queue into
     // pDest and returns how many it copied: fewer when the queue runs dry, none
-    // while paused. Each header whose last byte is taken is marked done and its
+    // while paused. The copied bytes are zeroed in their header. Each header whose last byte is taken is marked done and its
     // notice posted. Allocates nothing and never waits for the window thread:
     // holding the queue's lock, it relies on the window's Post not blocking.
     std::size_t Take(BYTE* pDest, std::size_t nFrames);

@@ -93,6 +93,13 @@ MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT /*cbmmt*/)
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT waveOutGetTakeAhead(HWAVEOUT hwo, DWORD* pFrames)
+{
+    if (pFrames == nullptr)
+        return MMSYSERR_INVALPARAM;
+    return Backend().GetTakeAhead(hwo, pFrames);
+}
+
 MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT /*cbtc*/)
 {
     if (ptc == nullptr)

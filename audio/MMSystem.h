@@ -84,6 +84,10 @@ constexpr DWORD CALLBACK_WINDOW = 0x00010000;
 // header finished or handed back by waveOutReset:
 // wParam = (WPARAM)HWAVEOUT, lParam = (LPARAM)WAVEHDR*.
 constexpr UINT MM_WOM_DONE = 0x3BD;
+// Our own notice, posted once to the same window when an open device fails
+// for good (its server gone, the device unplugged): wParam = (WPARAM)HWAVEOUT.
+// The device plays nothing more; it is still reset and closed as usual.
+constexpr UINT MM_WOM_LOST = 0x3BF;
 
 // Size arguments (cbwh, cbmmt, cbtc) are accepted as given and not checked.
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
@@ -97,6 +101,9 @@ MMRESULT waveOutRestart(HWAVEOUT hwo);
 MMRESULT waveOutReset(HWAVEOUT hwo);
 // TIME_SAMPLES: frames played since the open, never decreasing.
 MMRESULT waveOutGetPosition(HWAVEOUT hwo, MMTIME* pmmt, UINT cbmmt);
+// Our own: the most frames the open device takes from its queue beyond its
+// play position. A writer that keeps further ahead than that is never late.
+MMRESULT waveOutGetTakeAhead(HWAVEOUT hwo, DWORD* pFrames);
 
 using LPTIMECALLBACK = void (*)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1,
                                 DWORD_PTR dw2);

@@ -60,6 +60,8 @@ MMRESULT CVirtualWaveOut::Open(HWAVEOUT* phwo, const WAVEFORMATEX& format, HWND 
     m_nRate = format.nSamplesPerSec;
     m_nPosition = 0;
     m_bStarted = false;
+    m_bLost = false;
+    m_hWindow = window;
     *phwo = m_hOpen;
     return MMSYSERR_NOERROR;
 }
@@ -126,6 +128,24 @@ MMRESULT CVirtualWaveOut::GetPosition(HWAVEOUT hwo, DWORD* pSamples)
     });
 }
 
+MMRESULT CVirtualWaveOut::GetTakeAhead(HWAVEOUT hwo, DWORD* pFrames)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pQueue || hwo != m_hOpen)
+        return MMSYSERR_INVALHANDLE;
+    *pFrames = 0;
+    return MMSYSERR_NOERROR;
+}
+
+void CVirtualWaveOut::LoseDevice()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_pQueue || m_bLost)
+        return;
+    m_bLost = true;
+    PostMessage(m_hWindow, MM_WOM_LOST, reinterpret_cast<WPARAM>(m_hOpen), 0);
+}
+
 void CVirtualWaveOut::FailCall(ECall call, MMRESULT result, int nAfter)
 {
     std::lock_guard lock(m_mutex);
@@ -163,7 +183,7 @@ std::size_t CVirtualWaveOut::Advance(std::size_t nFrames)
 
 std::size_t CVirtualWaveOut::PlayLocked(std::size_t nFrames)
 {
-    if (!m_pQueue || m_pQueue->IsPaused())
+    if (!m_pQueue || m_pQueue->IsPaused() || m_bLost)
         return 0;
     const std::size_t nOld = m_played.size();
     m_played.resize(nOld + nFrames * kSamplesPerFrame);

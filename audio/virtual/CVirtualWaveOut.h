@@ -45,6 +45,11 @@ public:
     MMRESULT Restart(HWAVEOUT hwo) override;
     MMRESULT Reset(HWAVEOUT hwo) override;
     MMRESULT GetPosition(HWAVEOUT hwo, DWORD* pSamples) override;
+    // The card takes each frame as it plays it.
+    MMRESULT GetTakeAhead(HWAVEOUT hwo, DWORD* pFrames) override;
+    // The device fails for good: MM_WOM_LOST goes to the window given at the
+    // open, and nothing plays until it is closed.
+    void LoseDevice();
 
     // From the (nAfter + 1)-th call of that kind on, every one fails with
     // result, and does nothing else, until ClearFailures.
@@ -91,6 +96,8 @@ private:
     std::uint64_t m_nPosition = 0;
     std::uint64_t m_nStarved = 0;
     bool m_bStarted = false;
+    bool m_bLost = false;
+    HWND m_hWindow = nullptr;
 
     std::mutex m_clockMutex;
     std::condition_variable m_clockWake;
