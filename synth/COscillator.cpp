@@ -69,6 +69,12 @@ void COscillator::SetGate(BOOL bOn)
     }
 }
 
+void COscillator::EndRelease()
+{
+    std::lock_guard lock(m_GateLock);
+    m_bRelease = FALSE;
+}
+
 double COscillator::Triangle(double x)
 {
     const double a = std::fmod(x, kTwoPi);

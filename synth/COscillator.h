@@ -14,6 +14,8 @@ public:
 
     // Any thread. Waits at most for the block that Render is computing.
     void SetGate(BOOL bOn);
+    // Any thread: a release still under way ends here, silently.
+    void EndRelease();
 
     // Render thread. Adds nFrames samples to pMix[0 … nFrames−1].
     // Must not allocate, do I/O or wait for anything but the gate lock,

@@ -19,6 +19,19 @@ namespace {
 constexpr char kOutOfMemory[] = "メモリが足りません。";
 constexpr UINT kClipNotice = WM_APP + 2;
 constexpr auto kRelaxed = std::memory_order_relaxed;
+// Beyond what the device takes ahead of its play position, one render step:
+// frames further ahead than that can still be written in time.
+constexpr double kStepSeconds = 0.01;
+constexpr double kStopFadeSeconds = 0.01;
+// A stop hands the window back within 100 ms, fade included.
+constexpr auto kStopWaitLimit = std::chrono::milliseconds(80);
+constexpr auto kStopPoll = std::chrono::milliseconds(2);
+
+// Stream frames are counted modulo 2^32; their differences are small.
+std::int32_t FramesFrom(std::uint32_t nFrom, std::uint32_t nTo)
+{
+    return static_cast<std::int32_t>(nTo - nFrom);
+}
 
 // Computed wide so that a rate from a damaged settings file cannot overflow;
 // a capacity outside 32 bits becomes −1, which every allocation refuses.
@@ -65,7 +78,19 @@ CStereoSynthesis::CStereoSynthesis(HWND hWndOwner, int nSampleRate)
     , m_bClipped(FALSE)
     , m_bRightChannel(TRUE)
     , m_bLeftChannel(TRUE)
+    , m_nTickInterval(0)
+    , m_nLateGates(0)
+    , m_nGaps(0)
     , m_nPlayed(0)
+    , m_nTakeAhead(0)
+    , m_nGuard(0)
+    , m_nStopFade(static_cast<std::int32_t>(nSampleRate * kStopFadeSeconds))
+    , m_nMixFrom(0)
+    , m_nOrigin(0)
+    , m_bPrimed(false)
+    , m_bClipPosted(FALSE)
+    , m_nHorizon(0)
+    , m_bHold(false)
 {
     try {
         Allocate();
@@ -124,10 +149,8 @@ void CStereoSynthesis::MixFrames(int n)
     if (!IsComplete())
         return;
     std::fill_n(m_pMixBuffer, n, 0.0f);
-    for (COscillator* pOscillator : m_arOscillators) {
-        if (pOscillator != nullptr && (pOscillator->m_bGate.load(kRelaxed) || pOscillator->m_bRelease.load(kRelaxed)))
-            pOscillator->Render(m_pMixBuffer, n);
-    }
+    // Before the presentation begins the stream stays silent.
+    RenderOscillators(std::clamp(FramesFrom(m_nMixFrom, m_nOrigin), 0, n), n);
     // Read once per block: a change lands at a block boundary.
     const float fGain = static_cast<float>(m_dGain.load(kRelaxed));
     const bool bLeft = m_bLeftChannel.load(kRelaxed) == 1;
@@ -153,6 +176,35 @@ void CStereoSynthesis::MixFrames(int n)
     m_bClipped.store(bClipped, kRelaxed);
 }
 
+// Splits the block at every gate change, so each acts on its own frame.
+void CStereoSynthesis::RenderOscillators(int nFrom, int nTo)
+{
+    for (int i = nFrom; i < nTo;) {
+        ApplyDueGates(m_nMixFrom + static_cast<std::uint32_t>(i));
+        int nEnd = nTo;
+        GateEvent next{};
+        if (m_gates.Front(next))
+            nEnd = std::clamp(FramesFrom(m_nMixFrom, next.nFrame), i + 1, nTo);
+        for (COscillator* pOscillator : m_arOscillators) {
+            if (pOscillator != nullptr &&
+                (pOscillator->m_bGate.load(kRelaxed) || pOscillator->m_bRelease.load(kRelaxed)))
+                pOscillator->Render(m_pMixBuffer + i, nEnd - i);
+        }
+        i = nEnd;
+    }
+}
+
+void CStereoSynthesis::ApplyDueGates(std::uint32_t nFrame)
+{
+    GateEvent event{};
+    while (m_gates.Front(event) && FramesFrom(event.nFrame, nFrame) >= 0) {
+        if (FramesFrom(event.nFrame, nFrame) > 0)
+            m_nLateGates.fetch_add(1, kRelaxed);
+        event.pOscillator->SetGate(event.bOn);
+        m_gates.Pop();
+    }
+}
+
 void CStereoSynthesis::Stop()
 {
     {
@@ -164,10 +216,40 @@ void CStereoSynthesis::Stop()
     if (m_RenderThread.joinable())
         m_RenderThread.join();
     m_bClipped = FALSE;
+    m_bHold = false;
+    // Changes already given still happen, so the oscillators end where the
+    // window thread believes they are.
+    for (GateEvent event{}; m_gates.Front(event); m_gates.Pop())
+        event.pOscillator->SetGate(event.bOn);
     if (m_pWaveOut == nullptr)
         return;
+    if (m_bPrimed)
+        FadeOutAhead();
+    m_bPrimed = false;
     m_pWaveOut->Reset();
     m_pWaveOut->Close();
+}
+
+// The device's reset drops what it holds: a tone cut there would click. So
+// the written frames the device has not taken yet fade out, and the stop
+// waits for the fade to play.
+void CStereoSynthesis::FadeOutAhead()
+{
+    const DWORD nPlayed = PlayedFrames();
+    const std::int32_t nAhead = FramesFrom(nPlayed, m_pWritePos->m_nPosition);
+    if (nAhead <= 0)
+        return;
+    const std::int32_t nTaken = std::min(nAhead, m_nGuard);
+    m_pTargetPos->SetPosition(nPlayed + static_cast<std::uint32_t>(nTaken));
+    m_pWaveOut->FadeOutFrames(m_pTargetPos->m_nBuffer, m_pTargetPos->m_nOffset, nAhead - nTaken, m_nStopFade);
+    const std::int32_t nToPlay = std::min(nAhead, nTaken + m_nStopFade);
+    m_pTargetPos->SetPosition(nPlayed);
+    if (m_pWaveOut->IsSilent(m_pTargetPos->m_nBuffer, m_pTargetPos->m_nOffset, nToPlay))
+        return;
+    const std::uint32_t nEnd = nPlayed + static_cast<std::uint32_t>(nToPlay);
+    const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
+    while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kStopPoll);
 }
 
 bool CStereoSynthesis::StartDevice()
@@ -182,8 +264,15 @@ bool CStereoSynthesis::StartDevice()
         return false;
     m_bRunning = TRUE;
     m_bClipped = FALSE;
+    m_bClipPosted = FALSE;
     m_pWritePos->SetPosition(0);
     m_nPlayed = 0;
+    m_bPrimed = false;
+    DWORD nTakeAhead = 0;
+    waveOutGetTakeAhead(m_pWaveOut->m_hWaveOut, &nTakeAhead);
+    m_nTakeAhead = static_cast<std::int32_t>(nTakeAhead);
+    m_nGuard = m_nTakeAhead + static_cast<std::int32_t>(m_nSampleRate * kStepSeconds);
+    BeginPresentation();
     // The first step runs while the device is still paused: once it plays,
     // its thread reads the ring from frame 0 on, and a step then would write
     // the very frames being read.
@@ -191,6 +280,63 @@ bool CStereoSynthesis::StartDevice()
     if (m_pWaveOut->m_hWaveOut != nullptr)
         waveOutRestart(m_pWaveOut->m_hWaveOut);
     return true;
+}
+
+void CStereoSynthesis::BeginPresentation()
+{
+    m_gates.Clear();
+    m_bHold = false;
+    m_nOrigin = 0;
+    if (m_nTickInterval <= 0)
+        return;
+    // The lead lets every tick's change arrive before its frame is written;
+    // the first burst then lasts one interval like every other.
+    m_nOrigin = static_cast<std::uint32_t>(m_nLatency);
+    m_grid.Begin(m_nOrigin, m_nTickInterval, m_nSampleRate, m_nLatency);
+    for (COscillator* pOscillator : m_arOscillators) {
+        if (pOscillator == nullptr)
+            continue;
+        // A tone carried over from the last presentation starts with its attack.
+        if (pOscillator->m_bGate)
+            m_gates.Push({pOscillator, m_nOrigin, TRUE});
+        else
+            pOscillator->EndRelease();
+    }
+    m_nHorizon = m_grid.Frame(1);
+    m_bHold = true;
+}
+
+std::uint32_t CStereoSynthesis::TickFrame(int k) const
+{
+    return m_grid.Frame(k);
+}
+
+void CStereoSynthesis::SetGateAt(COscillator* pOscillator, std::uint32_t nFrame, BOOL bOn)
+{
+    if (!m_bRunning || !m_gates.Push({pOscillator, nFrame, bOn}))
+        pOscillator->SetGate(bOn);
+}
+
+void CStereoSynthesis::EndTick(int k)
+{
+    if (!m_bRunning || m_nTickInterval <= 0)
+        return;
+    MMTIME mmt{};
+    mmt.wType = TIME_SAMPLES;
+    if (waveOutGetPosition(m_pWaveOut->m_hWaveOut, &mmt, sizeof mmt) == MMSYSERR_NOERROR)
+        m_grid.Observe(k, mmt.u.sample);
+    m_nHorizon = m_grid.Frame(k + 1);
+    {
+        std::lock_guard lock(m_SleepLock);
+        m_bKick = true;
+    }
+    m_SleepWake.notify_all();
+}
+
+BOOL CStereoSynthesis::CommandedGate(const COscillator* pOscillator) const
+{
+    BOOL bOn = FALSE;
+    return m_gates.LastFor(pOscillator, bOn) ? bOn : pOscillator->m_bGate.load();
 }
 
 void CStereoSynthesis::Start()
@@ -223,7 +369,8 @@ DWORD CStereoSynthesis::RenderThreadProc(CStereoSynthesis* pEngine)
 void CStereoSynthesis::SleepUnlessStopped()
 {
     std::unique_lock lock(m_SleepLock);
-    m_SleepWake.wait_for(lock, std::chrono::milliseconds(m_nSleepMs), [this] { return !m_bRunning; });
+    m_SleepWake.wait_for(lock, std::chrono::milliseconds(m_nSleepMs), [this] { return !m_bRunning || m_bKick; });
+    m_bKick = false;
 }
 
 DWORD CStereoSynthesis::PlayedFrames()
@@ -243,16 +390,57 @@ void CStereoSynthesis::RenderStep()
 {
     if (!IsComplete())
         return;
-    m_pTargetPos->SetPosition(static_cast<std::uint32_t>(m_nLatency) + PlayedFrames());
+    const DWORD nPlayed = PlayedFrames();
+    if (m_bPrimed)
+        SkipLateFrames(nPlayed);
+    m_pTargetPos->SetPosition(RenderLimit(nPlayed));
     int n = m_pWritePos->Distance(m_pTargetPos);
     if (n > m_nMixFrames / 2)
         n = m_nMixFrames / 2;
     if (n >= 1) {
+        m_nMixFrom = m_pWritePos->m_nPosition;
         MixFrames(n);
         m_pWaveOut->WriteFrames(m_pWritePos->m_nBuffer, m_pWritePos->m_nOffset, m_pPcmBuffer, n);
     }
     m_pWritePos->m_nBuffer = m_pTargetPos->m_nBuffer;
     m_pWritePos->m_nOffset = m_pTargetPos->m_nOffset;
     m_pWritePos->m_nPosition = m_pTargetPos->m_nPosition;
-    PostMessage(m_hWndOwner, kClipNotice, static_cast<WPARAM>(m_bClipped.load(kRelaxed)), 0);
+    m_bPrimed = true;
+    PostClipNotice();
+}
+
+// The target is the latency ahead of the play position, but not past the
+// next tick's frame while that tick may still come in time.
+std::uint32_t CStereoSynthesis::RenderLimit(std::uint32_t nPlayed) const
+{
+    const std::uint32_t nTarget = static_cast<std::uint32_t>(m_nLatency) + nPlayed;
+    if (!m_bHold)
+        return nTarget;
+    const std::uint32_t nHorizon = m_nHorizon;
+    if (FramesFrom(nPlayed + static_cast<std::uint32_t>(m_nGuard), nHorizon) <= 0 ||
+        FramesFrom(nHorizon, nTarget) <= 0)
+        return nTarget;
+    const std::uint32_t nWritten = m_pWritePos->m_nPosition;
+    return FramesFrom(nWritten, nHorizon) > 0 ? nHorizon : nWritten;
+}
+
+// Frames the device may already have taken are not written any more: they
+// played as silence. The step goes on from where the device has not been.
+void CStereoSynthesis::SkipLateFrames(std::uint32_t nPlayed)
+{
+    if (FramesFrom(nPlayed, m_pWritePos->m_nPosition) >= m_nTakeAhead)
+        return;
+    m_nGaps.fetch_add(1, kRelaxed);
+    m_pWritePos->SetPosition(nPlayed + static_cast<std::uint32_t>(m_nGuard));
+}
+
+// Posted only when the value changes: nothing handles it, and a notice every
+// step would wake the window thread a hundred times a second.
+void CStereoSynthesis::PostClipNotice()
+{
+    const BOOL bClipped = m_bClipped.load(kRelaxed);
+    if (bClipped == m_bClipPosted)
+        return;
+    m_bClipPosted = bClipped;
+    PostMessage(m_hWndOwner, kClipNotice, static_cast<WPARAM>(bClipped), 0);
 }

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "CGateQueue.h"
+#include "CTickGrid.h"
 #include "CWaveWrite.h"
 #include "MMSystem.h"
 #include "MessageWindow.h"
@@ -47,6 +49,20 @@ public:
     void RenderStep();
     static DWORD RenderThreadProc(CStereoSynthesis* pEngine);
 
+    // Presentation timing, window thread. With m_nTickInterval set before
+    // Start, the stream is silent for the first m_nLatency frames and the
+    // presentation begins there, its tick k acting at TickFrame(k). The render
+    // thread holds before the frame of the next tick (SetHorizon) until that
+    // tick's changes are in, or until the device would need the frames.
+    std::uint32_t TickFrame(int k) const;
+    // The oscillator's gate switches at that frame of the stream; at once when
+    // the engine is not running, or when the frame is already written (late).
+    void SetGateAt(COscillator* pOscillator, std::uint32_t nFrame, BOOL bOn);
+    // Tick k is carried out: nothing changes before the next tick's frame.
+    void EndTick(int k);
+    // The gate the oscillator has been told to reach, applied yet or not.
+    BOOL CommandedGate(const COscillator* pOscillator) const;
+
     std::int32_t m_nSampleRate;
     CWaveOut2* m_pWaveOut;
     CBuffPos* m_pWritePos;
@@ -68,6 +84,13 @@ public:
     std::atomic<BOOL> m_bClipped;
     std::atomic<BOOL> m_bRightChannel;
     std::atomic<BOOL> m_bLeftChannel;
+    // Presentation interval in ms for the tick grid; 0 lets the stream run free.
+    std::int32_t m_nTickInterval;
+    // Gate changes that arrived after their frame was written.
+    std::atomic<std::uint64_t> m_nLateGates;
+    // Render steps that came too late to write ahead of the device: their
+    // frames played as silence.
+    std::atomic<std::uint64_t> m_nGaps;
 
 private:
     void Allocate();
@@ -75,10 +98,37 @@ private:
     bool StartDevice();
     DWORD PlayedFrames();
     void SleepUnlessStopped();
+    void BeginPresentation();
+    std::uint32_t RenderLimit(std::uint32_t nTarget) const;
+    void SkipLateFrames(std::uint32_t nPlayed);
+    void RenderOscillators(int nFrom, int nTo);
+    void ApplyDueGates(std::uint32_t nFrame);
+    void PostClipNotice();
+    void FadeOutAhead();
 
     std::thread m_RenderThread;
     std::mutex m_SleepLock;
     std::condition_variable m_SleepWake;
+    // Set by a tick so that a render thread holding for it goes on at once.
+    bool m_bKick = false;
     // The last position the device reported, kept when a query fails.
     DWORD m_nPlayed;
+
+    // Frames the device may take beyond its play position; with one render
+    // step more, the guard: the ring beyond it can be written in time.
+    std::int32_t m_nTakeAhead;
+    std::int32_t m_nGuard;
+    // Frames of a fade-out when a stop cuts into a tone.
+    std::int32_t m_nStopFade;
+    // Render thread's own: the stream frame of m_pMixBuffer[0] in MixFrames.
+    std::uint32_t m_nMixFrom;
+    // Frames before this one are silence: the presentation has not begun.
+    std::uint32_t m_nOrigin;
+    // Render thread's own: the first step has written the lead.
+    bool m_bPrimed;
+    BOOL m_bClipPosted;
+    CGateQueue m_gates;
+    CTickGrid m_grid;
+    std::atomic<std::uint32_t> m_nHorizon;
+    std::atomic<bool> m_bHold;
 };

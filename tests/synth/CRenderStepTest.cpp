@@ -64,16 +64,13 @@ TEST_F(CRenderStepTest, FirstStepMixesTheLatencyFromPositionZero)
     EXPECT_EQ(Written(), static_cast<std::uint32_t>(kLatency));
     EXPECT_EQ(m_engine.m_pWritePos->m_nBuffer, 0);
     EXPECT_EQ(m_engine.m_pWritePos->m_nOffset, kLatency);
-    const auto notices = m_window.Notices(kClipNotice);
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].wParam, static_cast<WPARAM>(FALSE));
-    EXPECT_EQ(notices[0].lParam, 0);
+    EXPECT_EQ(m_window.Count(kClipNotice), 0u) << "nothing clipped, nothing to tell";
 }
 
 TEST_F(CRenderStepTest, EachStepMixesExactlyWhatWasPlayed)
 {
     int played = 0;
-    for (const int n : {441, 1, 1000, 8192, 441, 7}) {
+    for (const int n : {441, 1, 1000, 3500, 441, 7}) {
         Play(static_cast<std::size_t>(n));
         played += n;
         m_engine.RenderStep();
@@ -82,12 +79,12 @@ TEST_F(CRenderStepTest, EachStepMixesExactlyWhatWasPlayed)
     }
 }
 
-TEST_F(CRenderStepTest, StandingPositionMixesNothingButStillNotifies)
+TEST_F(CRenderStepTest, StandingPositionMixesNothing)
 {
     m_engine.RenderStep();
     m_engine.RenderStep();
     EXPECT_EQ(Mixed(), kLatency);
-    EXPECT_EQ(m_window.Count(kClipNotice), 3u);
+    EXPECT_EQ(m_engine.m_nGaps, 0u);
 }
 
 TEST_F(CRenderStepTest, TargetBehindTheWriteCursorMovesTheCursorBack)
@@ -116,6 +113,7 @@ TEST_F(CRenderStepTest, FailedPositionQueryCountsAsNoProgress)
     EXPECT_EQ(Mixed(), kLatency + 882);
 }
 
+// The notice is posted when the value changes, not at every step.
 TEST_F(CRenderStepTest, ClipNoticeCarriesTheLastMixedBlock)
 {
     m_pTone->m_nWaveform = 3;    // +1 at phase 0
@@ -129,7 +127,7 @@ TEST_F(CRenderStepTest, ClipNoticeCarriesTheLastMixedBlock)
     std::vector<WPARAM> carried;
     for (const auto& notice : m_window.Notices(kClipNotice))
         carried.push_back(notice.wParam);
-    EXPECT_EQ(carried, (std::vector<WPARAM>{0, 1, 1, 0}));
+    EXPECT_EQ(carried, (std::vector<WPARAM>{1, 0}));
 }
 
 TEST_F(CRenderStepTest, StartAfterStopBeginsAgainAtPositionZero)
@@ -210,3 +208,46 @@ TEST_F(CRenderStepTest, PlayedStreamEqualsTheDirectMix)
 }
 
 } // namespace
+
+// A step that comes after the card has played past what was written: the
+// frames it missed play as silence, never what the ring held a lap earlier,
+// and the step is counted as a gap. Then the tone goes on.
+TEST_F(CRenderStepTest, LateStepLeavesSilenceNotAnOldLap)
+{
+    m_pTone->m_dFrequency = 1000.0;
+    for (int i = 0; i < 160; ++i) { // two laps of the 32768-frame ring: every slot held tone
+        Play(441);
+        m_engine.RenderStep();
+    }
+    const std::uint32_t nWritten = Written();
+    const std::size_t nPlayedBefore = m_card.PlayedFrames().size() / 2;
+    Play(static_cast<std::size_t>(kLatency) + 3000); // the render thread stalls past its lead
+    std::vector<std::int16_t> played = m_card.PlayedFrames();
+    ASSERT_EQ(nPlayedBefore + kLatency, nWritten);
+    for (std::size_t i = nWritten; i < played.size() / 2; ++i)
+        ASSERT_EQ(played[2 * i], 0) << "frame " << i << " was never written in this lap";
+    EXPECT_EQ(m_engine.m_nGaps, 0u);
+    m_engine.RenderStep();
+    EXPECT_EQ(m_engine.m_nGaps, 1u);
+    Play(2000);
+    played = m_card.PlayedFrames();
+    bool bTone = false;
+    for (std::size_t i = played.size() - 200; i < played.size(); i += 2)
+        bTone = bTone || played[i] != 0;
+    EXPECT_TRUE(bTone) << "the tone is back";
+}
+
+// A gate change for a frame already written acts at the first frame still to
+// be written, and is counted.
+TEST_F(CRenderStepTest, GateChangeForAWrittenFrameActsAtOnceAndIsCounted)
+{
+    m_pTone->m_dFrequency = 1000.0;
+    m_engine.SetGateAt(m_pTone, 100, FALSE);
+    EXPECT_EQ(m_engine.CommandedGate(m_pTone), FALSE);
+    EXPECT_EQ(m_pTone->m_bGate, TRUE) << "not before the render thread gets to it";
+    Play(441);
+    m_engine.RenderStep();
+    EXPECT_EQ(m_engine.m_nLateGates, 1u);
+    EXPECT_EQ(m_pTone->m_bGate, FALSE);
+    EXPECT_EQ(m_pTone->m_nRampPos, 441) << "the release began with the block";
+}

@@ -43,6 +43,17 @@ protected:
         SetMessageBoxPresenter(nullptr);
     }
 
+    bool WaitForPositionCalls(int nCalls) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        while (m_card.CallCount(ECall::Position) < nCalls) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
     std::vector<std::string> m_boxes;
     CVirtualWaveOut m_card;
     CScopedWaveOutBackend m_use{m_card};
@@ -50,31 +61,27 @@ protected:
     std::unique_ptr<CStereoSynthesis> m_pEngine = std::make_unique<CStereoSynthesis>(&m_window, 44100);
 };
 
-// Start posts its first step's notice itself; every later one comes from the
-// one render thread. A thread left over from an earlier start would post
-// between a Stop and the next Start, or beside the new thread.
+// Every step asks the card for its position; the first comes from Start
+// itself, the later ones from the one render thread. A thread left over from
+// an earlier start would go on asking after the Stop.
 TEST_F(CRenderThreadTest, StartAndStopAThousandTimes)
 {
-    const std::thread::id self = std::this_thread::get_id();
+    // Silence: a stop then has no tone to fade out and wait for, on a card
+    // whose clock stands still.
+    m_pEngine->m_arOscillators[0]->m_dAmplitude = 0.0;
     for (int cycle = 0; cycle < 1000; ++cycle) {
-        const std::size_t before = m_window.Count(kClipNotice);
+        const int before = m_card.CallCount(ECall::Position);
         m_pEngine->Start();
         ASSERT_EQ(m_pEngine->m_bRunning, TRUE) << cycle;
-        ASSERT_TRUE(m_window.WaitForMore(kClipNotice, before + 1, kDeadline)) << cycle;
+        ASSERT_TRUE(WaitForPositionCalls(before + 2)) << cycle;
         m_pEngine->Start(); // while running: nothing
         m_pEngine->Stop();
         ASSERT_EQ(m_pEngine->m_bRunning, FALSE);
         ASSERT_FALSE(m_card.IsOpen()) << cycle;
-        const auto notices = m_window.Notices(kClipNotice);
-        ASSERT_EQ(notices[before].poster, self) << cycle;
-        const std::thread::id render = notices[before + 1].poster;
-        ASSERT_NE(render, self);
-        for (std::size_t i = before + 2; i < notices.size(); ++i)
-            ASSERT_EQ(notices[i].poster, render) << "cycle " << cycle;
     }
-    const std::size_t total = m_window.Count(kClipNotice);
+    const int total = m_card.CallCount(ECall::Position);
     std::this_thread::sleep_for(50ms); // a window for a stray thread to show itself
-    EXPECT_EQ(m_window.Count(kClipNotice), total);
+    EXPECT_EQ(m_card.CallCount(ECall::Position), total);
     EXPECT_EQ(m_card.CallCount(ECall::Open), 1000);
     EXPECT_TRUE(m_boxes.empty());
 }
@@ -82,12 +89,12 @@ TEST_F(CRenderThreadTest, StartAndStopAThousandTimes)
 TEST_F(CRenderThreadTest, DestructorStopsARunningEngine)
 {
     m_pEngine->Start();
-    ASSERT_TRUE(m_window.WaitForMore(kClipNotice, 1, kDeadline));
+    ASSERT_TRUE(WaitForPositionCalls(2));
     m_pEngine.reset();
     EXPECT_FALSE(m_card.IsOpen());
-    const std::size_t total = m_window.Count(kClipNotice);
+    const int total = m_card.CallCount(ECall::Position);
     std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(m_window.Count(kClipNotice), total);
+    EXPECT_EQ(m_card.CallCount(ECall::Position), total);
 }
 
 // A failing start leaves no thread (no step ever queries the position) and
