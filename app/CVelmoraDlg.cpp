@@ -19,6 +19,7 @@
 #include "CSystemMenu.h"
 #include "CWaveOut2.h"
 #include "DataFolder.h"
+#include "MessageBox.h"
 #include "MMSystem.h"
 #include "Resources.h"
 
@@ -201,6 +202,8 @@ LRESULT CVelmoraDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_PRESENTATION_TICK)
         PresentationTick(static_cast<UINT>(wParam));
+    if (message == MM_WOM_LOST)
+        OnDeviceLost(reinterpret_cast<HWAVEOUT>(wParam));
     if (message == MM_WOM_DONE && m_pSynth != nullptr && m_pSynth->m_bRunning)
         m_pSynth->m_pWaveOut->RequeueBuffer(reinterpret_cast<WAVEHDR*>(lParam));
     return CDialog::WindowProc(message, wParam, lParam);
@@ -352,6 +355,7 @@ void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::
     }
     m_pSynth->m_bLeftChannel = nEar == 0 ? 1 : 0;
     m_pSynth->m_bRightChannel = nEar == 0 ? 0 : 1;
+    m_pSynth->m_nTickInterval = m_setup.nInterval;
     m_pSynth->Start();
     m_nTimerID = static_cast<std::int32_t>(timeSetEvent(static_cast<UINT>(m_setup.nInterval), uPeriodMin,
                                                         OnPresentationTick,
@@ -361,7 +365,11 @@ void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::
 
 void CVelmoraDlg::StopPresentation()
 {
-    timeKillEvent(static_cast<UINT>(m_nTimerID));
+    // First of all: a tick of this timer still on its way (a message box's
+    // nested event loop can deliver it during the next start) acts on nothing.
+    const auto uTimerID = static_cast<UINT>(m_nTimerID);
+    m_nTimerID = 0;
+    timeKillEvent(uTimerID);
     timeEndPeriod(TimerPeriodMin());
     m_pSynth->Stop();
 }
@@ -379,10 +387,10 @@ QPushButton* CVelmoraDlg::ModeButton(std::int32_t nMode, std::int32_t nEar, std:
 
 void CVelmoraDlg::PresentationTick(UINT uTimerID)
 {
-    if (m_nMode == MODE_NONE || uTimerID != static_cast<UINT>(m_nTimerID))
+    if (m_nMode == MODE_NONE || uTimerID == 0 || uTimerID != static_cast<UINT>(m_nTimerID))
         return;
     const std::int32_t n = ++g_nTickCount;
-    ++m_nPresentationTicks;
+    const std::int32_t k = ++m_nPresentationTicks;
     if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(kSliderMax) || g_dLevel < LevelOf(kSliderMin))) {
         const EEnding ending = g_dLevel > LevelOf(kSliderMax) ? EEnding::AboveRange : EEnding::BelowRange;
         Toggle(MODE_AUTO, m_nActiveEar, m_nActiveBand, ending);
@@ -392,11 +400,11 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
     switch (n % 3) {
     case 0:
         if (pOscillator != nullptr)
-            pOscillator->SetGate(TRUE);
+            m_pSynth->SetGateAt(pOscillator, m_pSynth->TickFrame(k), TRUE);
         break;
     case 1:
         if (pOscillator != nullptr)
-            pOscillator->SetGate(FALSE);
+            m_pSynth->SetGateAt(pOscillator, m_pSynth->TickFrame(k), FALSE);
         break;
     default:
         if (m_nMode == MODE_AUTO)
@@ -406,6 +414,20 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
         g_dLevelSent = g_dLevel;
         break;
     }
+    m_pSynth->EndTick(k);
+}
+
+// The sound output failed for good: the presentation ends as if the button
+// had been pressed, and the person is told why the tone stopped.
+void CVelmoraDlg::OnDeviceLost(HWAVEOUT hWaveOut)
+{
+    if (m_nMode == MODE_NONE || m_pSynth == nullptr || m_pSynth->m_pWaveOut == nullptr ||
+        hWaveOut != m_pSynth->m_pWaveOut->m_hWaveOut)
+        return;
+    RestoreCaption(m_nMode, m_nActiveEar, m_nActiveBand);
+    StopPresentation();
+    m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+    AfxMessageBox("再生デバイスが使用できなくなりました。測定を中止しました。");
 }
 
 void CVelmoraDlg::OnHScroll(UINT, UINT, QAbstractSlider* pScrollBar)

@@ -9,6 +9,7 @@
 
 #include "CDialog.h"
 #include "ChannelEntry.h"
+#include "MMSystem.h"
 #include "PresentationEnd.h"
 #include "Resource.h"
 #include "SetupData.h"
@@ -56,6 +57,7 @@ public:
     void PresentationTick(UINT uTimerID);
     void OnHScroll(UINT nSBCode, UINT nPos, QAbstractSlider* pScrollBar);
     void OnCbnSelchangeDirection();
+    void OnDeviceLost(HWAVEOUT hWaveOut);
 
     // Amplitude of slider position p: 1000^(p/100) / 1000.
     static double LevelOf(int nPos);

@@ -63,9 +63,9 @@ protected:
     {
         std::vector<double> tones;
         for (int i = 0; i < nLimit && m_pDlg->m_nMode != MODE_NONE; ++i) {
-            const bool bWasOn = Oscillator().m_bGate;
+            const bool bWasOn = Gate();
             Tick();
-            if (!bWasOn && Oscillator().m_bGate)
+            if (!bWasOn && Gate())
                 tones.push_back(Oscillator().m_dAmplitude);
         }
         return tones;
@@ -178,21 +178,21 @@ TEST_F(PresentationControllerTest, FullSweepsPresentEveryPositionOnceAndStopPast
         ExpectPresentation({MODE_NONE, -1, -1});
         EXPECT_EQ(Slider(0, 2)->value(), c.nEndSlider);
         EXPECT_EQ(Oscillator().m_dAmplitude, A(c.nBeyond)) << "written after the last tone-off";
-        EXPECT_FALSE(Oscillator().m_bGate);
+        EXPECT_FALSE(Gate());
     }
 }
 
 TEST_F(PresentationControllerTest, ManualCycleIsOnOffUpdate)
 {
     m_pDlg->ToggleManual(1, 3);
-    EXPECT_TRUE(Oscillator().m_bGate) << "the first presentation sounds at once";
+    EXPECT_TRUE(Gate()) << "the first presentation sounds at once";
     Slider(1, 3)->setValue(70);
     const bool expectedGate[] = {false, false, true, false, false, true};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         const double dBefore = Oscillator().m_dAmplitude;
         Tick();
-        EXPECT_EQ(static_cast<bool>(Oscillator().m_bGate), expectedGate[i]);
+        EXPECT_EQ(static_cast<bool>(Gate()), expectedGate[i]);
         // Only the level update writes, and the slider was read only at the start.
         EXPECT_EQ(Oscillator().m_dAmplitude, dBefore);
     }
@@ -214,10 +214,10 @@ TEST_F(PresentationControllerTest, NewPresentationContinuesTheCycle)
             Tick();
         m_pDlg->ToggleManual(0, 0);
         m_pDlg->ToggleManual(0, 1);
-        EXPECT_EQ(static_cast<bool>(Oscillator().m_bGate), c.bSoundsAtOnce);
+        EXPECT_EQ(static_cast<bool>(Gate()), c.bSoundsAtOnce);
         EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
         Tick();
-        EXPECT_EQ(static_cast<bool>(Oscillator().m_bGate), (c.nTicksBeforeStop + 1) % 3 == 0);
+        EXPECT_EQ(static_cast<bool>(Gate()), (c.nTicksBeforeStop + 1) % 3 == 0);
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(PresentationControllerTest, StartFailureLeavesASilentPresentationRunning)
     EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 1u);
     EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
     Tick();
-    EXPECT_FALSE(Oscillator().m_bGate) << "the ticks go on gating the oscillator";
+    EXPECT_FALSE(Gate()) << "the ticks go on gating the oscillator";
     Click(Press::Manual, 0, 3);
     EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
     EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 0u);
@@ -350,7 +350,7 @@ TEST_F(PresentationControllerTest, TickOfAStoppedTimerDoesNothing)
     PostMessage(m_pDlg.get(), WM_PRESENTATION_TICK, static_cast<UINT>(m_pDlg->m_nTimerID), 0);
     m_pDlg->DispatchPostedMessages();
     EXPECT_EQ(g_nTickCount, 0);
-    EXPECT_TRUE(Oscillator().m_bGate);
+    EXPECT_TRUE(Gate());
 }
 
 TEST_F(PresentationControllerTest, RealTimerTicksRunOnTheWindowThread)

@@ -88,6 +88,8 @@ protected:
     }
 
     COscillator& Oscillator() const { return *m_pDlg->m_pSynth->m_arOscillators[0]; }
+    // The gate the ticks have set, whether or not the render thread has reached its frame.
+    bool Gate() const { return m_pDlg->m_pSynth->CommandedGate(&Oscillator()) != FALSE; }
     int Row(int nEar, int nBand) const { return nEar * BAND_COUNT + nBand; }
     QSlider* Slider(int nEar, int nBand) const { return m_pDlg->m_sliders[Row(nEar, nBand)]; }
     QPushButton* AutoButton(int nEar, int nBand) const { return m_pDlg->m_autoButtons[Row(nEar, nBand)]; }
