@@ -55,6 +55,18 @@ void Decode(const FileImage& image, SetupData* pData)
     }
 }
 
+// A damaged file must not reach the controller: an interval of 0 never steps,
+// a step of 100 jumps to full scale, a huge step overflows the slider position.
+void ReplaceDamagedFields(SetupData* pData, const SetupData& defaults)
+{
+    if (pData->nSampleRate != SAMPLE_RATE_44100 && pData->nSampleRate != SAMPLE_RATE_48000)
+        pData->nSampleRate = defaults.nSampleRate;
+    if (pData->nInterval < INTERVAL_MIN || pData->nInterval > INTERVAL_MAX)
+        pData->nInterval = defaults.nInterval;
+    if (pData->nStep != 1 && pData->nStep != -1)
+        pData->nStep = defaults.nStep;
+}
+
 size_t ClampSize(int nSize)
 {
     return static_cast<size_t>(std::clamp(nSize, 0, static_cast<int>(sizeof(SetupData))));
@@ -115,8 +127,10 @@ CConfigControl::CConfigControl(const char* path, SetupData* pData, const SetupDa
     if (std::strlen(path) < sizeof m_szPath)
         std::strcpy(m_szPath, path);
     *m_pData = *pDefault;
-    if (FileExists(m_szPath) == 1)
+    if (FileExists(m_szPath) == 1) {
         Load(m_szPath, m_pData, m_nSize);
+        ReplaceDamagedFields(m_pData, *pDefault);
+    }
 }
 
 CConfigControl::~CConfigControl()

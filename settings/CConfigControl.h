@@ -8,7 +8,9 @@ class CConfigControl {
 public:
     // The record is first filled with the defaults, then overlaid with the file,
     // so a short file leaves defaults rather than garbage in the fields it lacks.
-    // A path longer than m_szPath counts as a file that cannot be opened.
+    // A path longer than m_szPath counts as a file that cannot be opened. Each
+    // loaded field that the settings dialog and the direction box could not
+    // have written takes its default, so the file is rewritten valid at exit.
     CConfigControl(const char* path, SetupData* pData, const SetupData* pDefault);
     virtual ~CConfigControl();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -76,8 +78,8 @@ TEST_F(ConfigControlTest, LoadsWhatTheFileHoldsAndRewritesTwelveBytes)
          Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0x01, 0, 0, 0}},
         {"12 bytes", Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, {48000, 200, -1}, false,
          Bytes {0x80, 0xBB, 0, 0, 0xC8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"20 bytes", Bytes {0x22, 0x56, 0, 0, 0x88, 0x13, 0, 0, 0x05, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9},
-         {22050, 5000, 5}, false, Bytes {0x22, 0x56, 0, 0, 0x88, 0x13, 0, 0, 0x05, 0, 0, 0}},
+        {"20 bytes", Bytes {0x80, 0xBB, 0, 0, 0xE8, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 9, 9, 9, 9, 9, 9, 9, 9},
+         {48000, 1000, -1}, false, Bytes {0x80, 0xBB, 0, 0, 0xE8, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +104,58 @@ TEST_F(ConfigControlTest, LoadsWhatTheFileHoldsAndRewritesTwelveBytes)
         EXPECT_EQ(ReadBytes(path), c.saved);
         EXPECT_EQ(m_messages.size(), c.shortMessage ? 1u : 0u) << "the save reports nothing";
         EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), {}), 1) << "no temporary file is left";
+    }
+}
+
+// The file image of a record: three little-endian 32-bit integers.
+std::vector<unsigned char> Image(const SetupData& d)
+{
+    std::vector<unsigned char> bytes;
+    for (const std::int32_t field : {d.nSampleRate, d.nInterval, d.nStep}) {
+        for (int b = 0; b < 4; ++b)
+            bytes.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(field) >> (8 * b)));
+    }
+    return bytes;
+}
+
+TEST_F(ConfigControlTest, DamagedFieldsTakeTheirDefaultsOneByOne)
+{
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    struct Case {
+        SetupData file;
+        SetupData loaded;
+    };
+    const Case cases[] = {
+        {{48000, 100, -1}, {48000, 100, -1}},
+        {{44100, 1000, 1}, {44100, 1000, 1}},
+        {{0, 200, -1}, {44100, 200, -1}},
+        {{22050, 200, -1}, {44100, 200, -1}},
+        {{-44100, 200, -1}, {44100, 200, -1}},
+        {{48000, 0, -1}, {48000, 500, -1}},
+        {{48000, 99, -1}, {48000, 500, -1}},
+        {{48000, 1001, -1}, {48000, 500, -1}},
+        {{48000, -200, -1}, {48000, 500, -1}},
+        {{48000, 200, 100}, {48000, 200, 1}},
+        {{48000, 200, 0}, {48000, 200, 1}},
+        {{48000, 200, -2}, {48000, 200, 1}},
+        {{48000, 200, kMax - 1}, {48000, 200, 1}},
+        {{48000, 200, kMin}, {48000, 200, 1}},
+        {{0, 0, 100}, kDefaults},
+        {{kMax, kMax, kMax}, kDefaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.file));
+        fs::remove_all(m_root / "cfg");
+        fs::create_directories(Folder());
+        WriteBytes(Folder() / "setup_vlm.ini", Image(c.file));
+        const std::string path = SettingsPath();
+        {
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(m_setup, c.loaded);
+        }
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(ReadBytes(path), Image(c.loaded)) << "written valid at exit";
     }
 }
 
