@@ -17,7 +17,9 @@ public:
     // The file holds the record little-endian, whatever the host's byte order.
     BOOL Load(const char* path, SetupData* pData, int nSize);
     // Writes a temporary file beside the target and renames it over the target,
-    // so an interrupted save never leaves a half-written file behind.
+    // so an interrupted save never leaves a half-written file behind. Links are
+    // followed and the old file's mode is kept; a target that exists and is not
+    // a regular file this user may write is reported and left alone.
     BOOL Save(const char* path, const SetupData* pData, int nSize);
 
     char m_szPath[MAX_PATH];
