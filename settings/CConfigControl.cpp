@@ -178,7 +178,8 @@ CConfigControl::~CConfigControl()
 
 BOOL CConfigControl::Load(const char* path, SetupData* pData, int nSize)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO put in the file's place must not hang start-up.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         ShowFileMessage(kCodeCannotOpen, kTextCannotOpen);
         return FALSE;

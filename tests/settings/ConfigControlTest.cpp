@@ -340,6 +340,26 @@ TEST_F(ConfigControlTest, SaveFollowsLinksAndWritesWhereTheyPoint)
     }
 }
 
+TEST_F(ConfigControlTest, AFifoInThePlaceOfTheFileCountsAsAbsentAndNeverHangs)
+{
+    const std::string path = SettingsPath();
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    // Nothing ever writes to the FIFO: a blocking open would wait for good,
+    // so the child's alarm bounds it.
+    const int nStatus = RunInChild([&] {
+        EXPECT_EQ(FileExists(path.c_str()), 0);
+        {
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(m_setup, kDefaults);
+            EXPECT_TRUE(m_messages.empty());
+        }
+        EXPECT_EQ(Texts(), std::vector<std::string> {kCannotOpen}) << "the save leaves it alone";
+        EXPECT_TRUE(fs::is_fifo(path));
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }, 10);
+    EXPECT_EQ(nStatus, 0) << "-1: the child hung and its alarm ended it";
+}
+
 TEST_F(ConfigControlTest, PathTooLongForTheBufferCountsAsUnopenable)
 {
     const std::string path = (m_root / std::string(MAX_PATH, 'p')).string();
