@@ -9,15 +9,18 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 constexpr int kDropFailed = 125;
+constexpr int kThrew = 126;
 
 bool BecomeNobody(const std::filesystem::path& folder)
 {
     std::error_code error;
-    if (lchown(folder.c_str(), kNobody, kNobody) != 0)
-        return false;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
-        if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+    if (!folder.empty()) {
+        if (lchown(folder.c_str(), kNobody, kNobody) != 0)
             return false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0)
+                return false;
+        }
     }
     return !error && setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
@@ -32,7 +35,12 @@ int RunInChild(const std::function<int()>& body, unsigned nSeconds)
         return -1;
     if (pid == 0) {
         alarm(nSeconds);
-        const int nResult = body();
+        int nResult = kThrew;
+        try {
+            nResult = body();
+        } catch (...) {
+            // Caught here: past this point the child would run the parent's tests.
+        }
         std::fflush(nullptr);
         _exit(nResult); // no exit handlers: they belong to the parent
     }

@@ -5,12 +5,13 @@
 #include <functional>
 
 // Runs body in a child process that SIGALRM ends after nSeconds. Returns the
-// child's exit status (body's result), or -1 when a signal ended it. GoogleTest
-// checks inside body print their failures; let body return
-// ::testing::Test::HasFailure() so that the parent can assert on it.
+// child's exit status (body's result; 126 when it threw), or -1 when a signal
+// ended it. GoogleTest checks inside body print their failures; let body
+// return ::testing::Test::HasFailure() so that the parent can assert on it.
 int RunInChild(const std::function<int()>& body, unsigned nSeconds);
 
 // As RunInChild; when running as root, the child first hands the folder tree
-// to the user nobody (65534) and becomes that user, so that file permissions
-// apply as they do for everyone else. Any other user runs body as it is.
+// (none when empty) to the user nobody (65534) and becomes that user, so that
+// permissions and limits apply as they do for everyone else. Any other user
+// runs body as it is.
 int RunUnprivileged(const std::filesystem::path& folder, const std::function<int()>& body, unsigned nSeconds);
