@@ -28,13 +28,44 @@ trap stop_xvfb EXIT
 start_xvfb
 (cd "$bindir" && exec ./velmora) &
 app=$!
+
+# The main window's id, or nothing while it is not (or no longer) there.
+find_window() {
+  xdotool search --name "ヴェルモラ" 2>/dev/null | head -1 || true
+}
+alive() {
+  kill -0 "$app" 2>/dev/null
+}
+
+window=""
 for _ in $(seq 100); do
-  xdotool search --name "ヴェルモラ" >/dev/null 2>&1 && break
+  window="$(find_window)"
+  [ -n "$window" ] || ! alive && break
   sleep 0.1
 done
+if [ -z "$window" ]; then
+  echo "The program did not open its window." >&2
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+  exit 1
+fi
 sleep 1 # let the window finish painting
 shot="$(pwd)/build-release/screenshot.png"
-import -window root "$shot"
-echo "No display: the program ran on a virtual display. Screenshot: $shot"
-xdotool key --window "$(xdotool search --name "ヴェルモラ" | head -1)" Escape 2>/dev/null || kill "$app"
-wait "$app" || true
+if import -window root "$shot"; then
+  echo "No display: the program ran on a virtual display. Screenshot: $shot"
+else
+  echo "No display: the program ran on a virtual display; the screenshot failed."
+fi
+
+# Escape closes the program. Once it acts, the window and the process may be
+# gone at any moment, so nothing after this may fail on their absence.
+xdotool key --window "$window" Escape 2>/dev/null || true
+for _ in $(seq 50); do
+  alive || break
+  sleep 0.1
+done
+if alive; then
+  echo "The program did not close on Escape; ending it."
+  kill "$app" 2>/dev/null || true
+fi
+wait "$app" 2>/dev/null || true

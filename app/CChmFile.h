@@ -15,7 +15,8 @@ public:
 
     bool IsOpen() const;
     // objectPath is absolute inside the file ("/index.htm"). False when the
-    // file holds no such object or it cannot be read whole.
+    // file holds no such object, claims more than 16 MiB for it, or it cannot
+    // be read whole.
     bool Read(const std::string& objectPath, std::vector<char>& content) const;
 
     std::string m_strPath;

@@ -92,9 +92,17 @@ UINT CTimerService::SetEvent(UINT uDelay, UINT /*uResolution*/, LPTIMECALLBACK p
     pTimer->nId = m_nNextId++;
     if (m_nNextId == 0)
         m_nNextId = 1;
-    if (!pTimer->bManual)
-        pTimer->thread = std::thread([pTimer] { Run(pTimer); });
-    m_timers.emplace(pTimer->nId, pTimer);
+    // The entry first: a thread that could not start is easy to take back out,
+    // a running one that found no room in the map is not.
+    const auto entry = m_timers.emplace(pTimer->nId, pTimer).first;
+    if (!pTimer->bManual) {
+        try {
+            pTimer->thread = std::thread([pTimer] { Run(pTimer); });
+        } catch (...) {
+            m_timers.erase(entry);
+            throw;
+        }
+    }
     return pTimer->nId;
 }
 

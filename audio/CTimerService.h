@@ -27,7 +27,8 @@ public:
     MMRESULT EndPeriod(UINT uPeriod);
     int PeriodDepth() const;
 
-    // Periodic timers only (TIME_PERIODIC); anything else gives 0.
+    // Periodic timers only (TIME_PERIODIC); anything else gives 0. Throws when
+    // no thread or no memory can be had, and then leaves no timer behind.
     UINT SetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK pCallback, DWORD_PTR dwUser,
                   UINT fuEvent);
     // From another thread, waits for a callback in progress to end; from inside

@@ -1,5 +1,7 @@
 #include "MMSystem.h"
 
+#include <exception>
+
 #include "CScopedWaveOutBackend.h"
 #include "CTimerService.h"
 
@@ -35,7 +37,19 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
     if (phwo == nullptr)
         return MMSYSERR_INVALPARAM;
     const HWND window = (fdwOpen & CALLBACK_WINDOW) ? reinterpret_cast<HWND>(dwCallback) : nullptr;
-    return Backend().Open(phwo, *pwfx, window);
+    // The caller's handle is written only on success. A thread or a block that
+    // could not be had surfaces as an exception; the backend has undone its
+    // half-made device by then.
+    HWAVEOUT hwo = nullptr;
+    MMRESULT result = MMSYSERR_NOERROR;
+    try {
+        result = Backend().Open(&hwo, *pwfx, window);
+    } catch (const std::exception&) {
+        return MMSYSERR_NOMEM;
+    }
+    if (result == MMSYSERR_NOERROR)
+        *phwo = hwo;
+    return result;
 }
 
 MMRESULT waveOutClose(HWAVEOUT hwo)
@@ -121,7 +135,12 @@ MMRESULT timeEndPeriod(UINT uPeriod)
 UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser,
                   UINT fuEvent)
 {
-    return CTimerService::Instance().SetEvent(uDelay, uResolution, lpTimeProc, dwUser, fuEvent);
+    // No thread or no memory for the timer: it was not set, and nothing of it is left.
+    try {
+        return CTimerService::Instance().SetEvent(uDelay, uResolution, lpTimeProc, dwUser, fuEvent);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 MMRESULT timeKillEvent(UINT uTimerID)

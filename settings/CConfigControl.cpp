@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ constexpr const char* kTextCannotOpen =
 constexpr const char* kTextShortData = "データが大きすぎます。";
 
 constexpr int kFieldCount = 3;
+constexpr int kMaxLinkHops = 40; // the kernel's own limit
 using FileImage = std::array<unsigned char, sizeof(SetupData)>;
 
 void ShowFileMessage(DWORD code, const char* text)
@@ -53,6 +55,18 @@ void Decode(const FileImage& image, SetupData* pData)
             value |= static_cast<std::uint32_t>(image[f * 4 + b]) << (8 * b);
         *fields[f] = static_cast<std::int32_t>(value);
     }
+}
+
+// A damaged file must not reach the controller: an interval of 0 never steps,
+// a step of 100 jumps to full scale, a huge step overflows the slider position.
+void ReplaceDamagedFields(SetupData* pData, const SetupData& defaults)
+{
+    if (pData->nSampleRate != SAMPLE_RATE_44100 && pData->nSampleRate != SAMPLE_RATE_48000)
+        pData->nSampleRate = defaults.nSampleRate;
+    if (pData->nInterval < INTERVAL_MIN || pData->nInterval > INTERVAL_MAX)
+        pData->nInterval = defaults.nInterval;
+    if (pData->nStep != 1 && pData->nStep != -1)
+        pData->nStep = defaults.nStep;
 }
 
 size_t ClampSize(int nSize)
@@ -89,19 +103,55 @@ bool WriteFully(int fd, const unsigned char* buffer, size_t count)
     return true;
 }
 
-// Writes the bytes to a fresh file beside path and moves it over path.
+// Follows symbolic links as open() does, so that the save lands where a plain
+// write would: a dangling link names the file to create, a loop is an error.
+bool FollowLinks(std::string& path)
+{
+    for (int nHops = 0; nHops < kMaxLinkHops; ++nHops) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target);
+        if (n < 0)
+            return errno == EINVAL || errno == ENOENT; // not a link, or nothing there
+        if (n == static_cast<ssize_t>(sizeof target))
+            return false;
+        const std::string link(target, static_cast<size_t>(n));
+        path = link[0] == '/' ? link : path.substr(0, path.rfind('/') + 1) + link;
+    }
+    return false;
+}
+
+// The mode for the new file: the old file's, or 0644 for a first save. Only
+// a regular file that this user may write is replaced, as a plain open for
+// writing would allow: a read-only file, a FIFO or a device is left alone.
+bool ModeForReplacing(const std::string& target, mode_t* pMode)
+{
+    struct stat info {};
+    if (lstat(target.c_str(), &info) != 0) {
+        *pMode = 0644;
+        return errno == ENOENT;
+    }
+    *pMode = info.st_mode & 07777;
+    return S_ISREG(info.st_mode) && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Writes the bytes to a fresh file beside the real target of path and moves it
+// over that target.
 bool ReplaceFile(const char* path, const unsigned char* bytes, size_t count)
 {
     if (path[0] == '\0')
         return false;
-    std::string temp = std::string(path) + ".XXXXXX";
+    std::string target = path;
+    mode_t mode = 0;
+    if (!FollowLinks(target) || !ModeForReplacing(target, &mode))
+        return false;
+    std::string temp = target + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;
-    // mkstemp makes the file private; a settings file is ordinarily readable.
-    const bool written = fchmod(fd, 0644) == 0 && WriteFully(fd, bytes, count) && fsync(fd) == 0;
+    // mkstemp makes the file private; the settings file keeps the mode it had.
+    const bool written = fchmod(fd, mode) == 0 && WriteFully(fd, bytes, count) && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
-    if (written && closed && std::rename(temp.c_str(), path) == 0)
+    if (written && closed && std::rename(temp.c_str(), target.c_str()) == 0)
         return true;
     unlink(temp.c_str());
     return false;
@@ -115,8 +165,10 @@ CConfigControl::CConfigControl(const char* path, SetupData* pData, const SetupDa
     if (std::strlen(path) < sizeof m_szPath)
         std::strcpy(m_szPath, path);
     *m_pData = *pDefault;
-    if (FileExists(m_szPath) == 1)
+    if (FileExists(m_szPath) == 1) {
         Load(m_szPath, m_pData, m_nSize);
+        ReplaceDamagedFields(m_pData, *pDefault);
+    }
 }
 
 CConfigControl::~CConfigControl()
@@ -126,7 +178,8 @@ CConfigControl::~CConfigControl()
 
 BOOL CConfigControl::Load(const char* path, SetupData* pData, int nSize)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO put in the file's place must not hang start-up.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         ShowFileMessage(kCodeCannotOpen, kTextCannotOpen);
         return FALSE;

@@ -4,13 +4,6 @@
 
 #include "Resources.h"
 
-namespace {
-constexpr int kSampleRate44100 = 44100;
-constexpr int kSampleRate48000 = 48000;
-constexpr int kIntervalMin = 100;
-constexpr int kIntervalMax = 1000;
-}
-
 CConfigDlg::CConfigDlg() : CDialog(*FindDialogTemplate(IDD_CONFIG)) {}
 
 CConfigDlg::~CConfigDlg() = default;
@@ -27,8 +20,8 @@ BOOL CConfigDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_combo->addItem("44100hz");
     m_combo->addItem("48000hz");
-    m_combo->setCurrentIndex(m_pSetup->nSampleRate == kSampleRate44100 ? 0 : 1);
-    m_spin->setRange(kIntervalMin, kIntervalMax);
+    m_combo->setCurrentIndex(m_pSetup->nSampleRate == SAMPLE_RATE_44100 ? 0 : 1);
+    m_spin->setRange(INTERVAL_MIN, INTERVAL_MAX);
     // Text that is no whole number within the range (empty, letters, 20, 2000)
     // gives way to the last valid position, on Enter and on OK alike.
     m_spin->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
@@ -44,7 +37,7 @@ void CConfigDlg::OnOK()
 
 void CConfigDlg::OnBnClickedOk()
 {
-    m_pSetup->nSampleRate = m_combo->currentIndex() == 0 ? kSampleRate44100 : kSampleRate48000;
+    m_pSetup->nSampleRate = m_combo->currentIndex() == 0 ? SAMPLE_RATE_44100 : SAMPLE_RATE_48000;
     // The position is taken from the edit box's text at this moment.
     m_spin->interpretText();
     m_pSetup->nInterval = m_spin->value();

@@ -81,11 +81,15 @@ void CreateFolderPath(const char* path)
 
 int FileExists(const char* path)
 {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // The type first: opening a FIFO for reading waits for a writer, and a
+    // directory opens on Linux but is no file to load from.
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    // Non-blocking in case something else has taken the name meanwhile.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    struct stat info {};
-    // A directory opens for reading on Linux but is no file to load from.
     const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     close(fd);
     return regular ? 1 : 0;

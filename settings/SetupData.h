@@ -11,4 +11,11 @@ struct SetupData {
     friend bool operator==(const SetupData&, const SetupData&) = default;
 };
 
+// What the settings dialog and the direction box can write. A loaded field
+// outside these is damage and takes its default.
+inline constexpr std::int32_t SAMPLE_RATE_44100 = 44100;
+inline constexpr std::int32_t SAMPLE_RATE_48000 = 48000;
+inline constexpr std::int32_t INTERVAL_MIN = 100;
+inline constexpr std::int32_t INTERVAL_MAX = 1000;
+
 static_assert(sizeof(SetupData) == 12, "the settings file is the 12-byte image of SetupData");

@@ -30,14 +30,19 @@ TEST_F(VelmoraDlgStartupTest, FirstRunUsesTheDefaultsAndWritesThemAtClose)
 
 TEST_F(VelmoraDlgStartupTest, SettingsFileChoosesDirectionAndEngineRate)
 {
+    const Bytes kDamaged {0x22, 0x56, 0, 0, 0xF4, 0x01, 0, 0, 0x07, 0, 0, 0};
     struct Case {
         Bytes file;
         const char* direction;
         int nRate;
+        Bytes saved;
     } const cases[] = {
-        {{0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "減少", 44100},
-        {{0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0x07, 0, 0, 0}, "減少", 44100},
-        {{0x80, 0xBB, 0, 0, 0xE8, 0x03, 0, 0, 0x01, 0, 0, 0}, "増加", 48000},
+        {{0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, "減少", 44100,
+         {0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {{0x80, 0xBB, 0, 0, 0xE8, 0x03, 0, 0, 0x01, 0, 0, 0}, "増加", 48000,
+         {0x80, 0xBB, 0, 0, 0xE8, 0x03, 0, 0, 0x01, 0, 0, 0}},
+        // 22050 Hz and a step of 7 are damage: both take their defaults.
+        {kDamaged, "増加", 44100, {0x44, 0xAC, 0, 0, 0xF4, 0x01, 0, 0, 0x01, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction + std::to_string(c.nRate));
@@ -47,7 +52,7 @@ TEST_F(VelmoraDlgStartupTest, SettingsFileChoosesDirectionAndEngineRate)
         EXPECT_EQ(dlg.m_pSynth->m_nSampleRate, c.nRate);
         EXPECT_EQ(dlg.m_pSynth->m_wfx.nSamplesPerSec, static_cast<DWORD>(c.nRate));
         m_pDlg.reset();
-        EXPECT_EQ(ReadSettings(), c.file) << "saved back unchanged";
+        EXPECT_EQ(ReadSettings(), c.saved);
     }
 }
 

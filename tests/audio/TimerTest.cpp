@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <system_error>
+
 #include "CTimerService.h"
+#include "ChildProcess.h"
 #include "MMSystem.h"
 
 namespace {
@@ -242,6 +246,38 @@ TEST(TimerServices, CapsPeriodsAndRefusals)
     EXPECT_EQ(timeSetEvent(0, 1, ManualTick, 0, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeKillEvent(0), MMSYSERR_INVALPARAM);
+}
+
+// A machine out of threads: the limit of processes for this user is lowered
+// to none in a child process (as nobody when root, which no limit binds).
+TEST(TimerServices, ASetEventWithoutAThreadGivesZeroAndLeavesNoTimer)
+{
+    constexpr int kCannotInject = 77;
+    const int nStatus = RunUnprivileged({}, [] {
+        rlimit limit{};
+        getrlimit(RLIMIT_NPROC, &limit);
+        const rlimit none{0, limit.rlim_max};
+        setrlimit(RLIMIT_NPROC, &none);
+        try {
+            std::thread([] {}).join();
+            return kCannotInject;
+        } catch (const std::system_error&) {
+        }
+        Ticks ticks;
+        EXPECT_EQ(timeSetEvent(1, 1, RecordTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC), 0u);
+        EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 0u);
+
+        setrlimit(RLIMIT_NPROC, &limit);
+        const UINT uId = timeSetEvent(1, 1, RecordTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+        EXPECT_NE(uId, 0u) << "the service carries on once threads can be had";
+        EXPECT_TRUE(WaitUntil([&] { return ticks.nCount > 0; }));
+        EXPECT_EQ(timeKillEvent(uId), TIMERR_NOERROR);
+        EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 0u);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    }, 30);
+    if (nStatus == kCannotInject)
+        GTEST_SKIP() << "this user may start threads beyond the process limit";
+    EXPECT_EQ(nStatus, 0);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 #include "CScopedWaveOutBackend.h"
 #include "CTestWindow.h"
@@ -113,6 +117,42 @@ TEST(WaveOutFunctions, VirtualCardStarvesOnlyWhilePlaying)
     EXPECT_EQ(device.card.Advance(100), 0u);
     EXPECT_EQ(device.card.StarvedFrames(), 4u);
     EXPECT_EQ(waveOutClose(device.hwo), MMSYSERR_NOERROR);
+}
+
+// A card whose open runs out of threads or memory half-way, as the ALSA
+// device does when its thread cannot start.
+class CThrowingWaveOut : public CVirtualWaveOut {
+public:
+    explicit CThrowingWaveOut(std::function<void()> fail) : m_fail(std::move(fail)) {}
+
+    MMRESULT Open(HWAVEOUT* phwo, const WAVEFORMATEX&, HWND) override
+    {
+        *phwo = reinterpret_cast<HWAVEOUT>(&m_fail); // a handle made before the failure
+        m_fail();
+        return MMSYSERR_NOERROR;
+    }
+
+private:
+    std::function<void()> m_fail;
+};
+
+TEST(WaveOutFunctions, AnOpenThatThrowsGivesNoMemoryAndNoHandle)
+{
+    const std::function<void()> failures[] = {
+        [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+        [] { throw std::bad_alloc(); },
+        [] { throw std::length_error("vector"); },
+    };
+    for (const auto& fail : failures) {
+        CThrowingWaveOut card(fail);
+        CScopedWaveOutBackend use(card);
+        CTestWindow window;
+        HWAVEOUT hwo = nullptr;
+        EXPECT_EQ(waveOutOpen(&hwo, WAVE_MAPPER, &kFormat, reinterpret_cast<DWORD_PTR>(&window), 0,
+                              CALLBACK_WINDOW),
+                  MMSYSERR_NOMEM);
+        EXPECT_EQ(hwo, nullptr) << "no handle of a device that is not there";
+    }
 }
 
 } // namespace

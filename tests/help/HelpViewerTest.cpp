@@ -7,13 +7,19 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <chm_lib.h>
+
+#include "CChmFile.h"
 #include "CHelpViewer.h"
 #include "MessageBox.h"
 
@@ -127,6 +133,58 @@ TEST_F(HelpViewerTest, NothingIsShownWhenTheFileOrTopicCannotBeRead)
         << "only the topic command is known";
     EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
     std::remove(garbage.c_str());
+}
+
+// Velmora.chm with its index page's directory entry renamed "/i.htm": the four
+// bytes that frees go to the entry's length, which then claims about 4 TiB.
+std::vector<char> WithAHugeIndexLength()
+{
+    std::ifstream in(VELMORA_HELP_FILE, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string entry = "\x0A/index.htm";
+    const auto it = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+    if (it == bytes.end())
+        return {};
+    // The entry: name length, name, then section, offset and length, each a
+    // big-endian number of 7-bit groups with the top bit set on all but the last.
+    auto pos = it + static_cast<std::ptrdiff_t>(entry.size());
+    std::vector<char> numbers;
+    for (int nField = 0; nField < 2; ++nField) {
+        do
+            numbers.push_back(*pos);
+        while (static_cast<unsigned char>(*pos++) & 0x80);
+    }
+    while (static_cast<unsigned char>(*pos++) & 0x80) {
+    }
+    const auto lengthBytes = (pos - it) - static_cast<std::ptrdiff_t>(entry.size() + numbers.size()) + 4;
+    std::vector<char> replacement {'\x06', '/', 'i', '.', 'h', 't', 'm'};
+    replacement.insert(replacement.end(), numbers.begin(), numbers.end());
+    replacement.insert(replacement.end(), static_cast<size_t>(lengthBytes - 1), '\xFF');
+    replacement.push_back('\x7F');
+    std::copy(replacement.begin(), replacement.end(), it);
+    return bytes;
+}
+
+TEST_F(HelpViewerTest, AnObjectClaimingAHugeLengthOpensNothing)
+{
+    const std::vector<char> bytes = WithAHugeIndexLength();
+    ASSERT_FALSE(bytes.empty()) << "no entry for /index.htm in " << VELMORA_HELP_FILE;
+    const std::string path = std::filesystem::temp_directory_path() / "velmora-huge-length.chm";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    chmFile* raw = chm_open(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    chmUnitInfo info {};
+    EXPECT_EQ(chm_resolve_object(raw, "/i.htm", &info), CHM_RESOLVE_SUCCESS);
+    EXPECT_GT(info.length, 1ULL << 40) << "the damage is in place";
+    chm_close(raw);
+
+    const CChmFile file(path.c_str());
+    std::vector<char> content;
+    EXPECT_FALSE(file.Read("/i.htm", content));
+    EXPECT_EQ(Open(path.c_str(), "i.htm"), nullptr);
+    EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
+    std::remove(path.c_str());
 }
 
 } // namespace
