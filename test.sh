@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite, then the
 # whole suite again under AddressSanitizer+UndefinedBehaviorSanitizer, then the
-# threaded tests under ThreadSanitizer. A private sound server and X display are
-# started for the run and stopped again.
+# threaded tests under ThreadSanitizer, then builds the Debian package, installs it,
+# starts the installed program and removes the package again. A private sound
+# server and X display are started for the run and stopped again.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -54,6 +55,9 @@ configure_and_build build-asan address OFF && run_suite build-asan || failed=1
 echo "== ThreadSanitizer (threaded tests) =="
 configure_and_build build-tsan thread OFF && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound || failed=1
+
+echo "== Debian package: installed, started from the menu's command, removed =="
+tests/package/package_test.sh build || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "Some tests failed."

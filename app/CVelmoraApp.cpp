@@ -1,9 +1,11 @@
 #include "CVelmoraApp.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 #include "CQtMessageBox.h"
 #include "CVelmoraDlg.h"
+#include "QtTranslation.h"
 
 CVelmoraApp theApp;
 
@@ -27,6 +29,10 @@ BOOL CVelmoraApp::InitInstance()
     // Where the framework would keep the program's registry settings.
     QApplication::setOrganizationName(
         QStringLiteral("アプリケーション ウィザードで生成されたローカル アプリケーション"));
+    // Ties the windows to the installed menu entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
+    QTranslator qtTranslator;
+    InstallQtTranslation(qtTranslator);
     CQtMessageBox::Install();
     {
         CVelmoraDlg dlg;

@@ -19,6 +19,7 @@
 #include "CSystemMenu.h"
 #include "CWaveOut2.h"
 #include "DataFolder.h"
+#include "HelpFile.h"
 #include "MessageBox.h"
 #include "MMSystem.h"
 #include "Resources.h"
@@ -243,9 +244,8 @@ void CVelmoraDlg::OnBnClickedSettings()
 void CVelmoraDlg::OnBnClickedHelp()
 {
     char szPath[MAX_PATH];
-    std::memcpy(szPath, m_szCurrentDir, sizeof(szPath));
-    // A path that would not fit opens nothing, like a missing file.
-    if (!AppendPathName(szPath, "Velmora.chm"))
+    // No help file, or a path that would not fit, opens nothing.
+    if (!FindHelpFile(m_szCurrentDir, szPath))
         return;
     HtmlHelpA(this, szPath, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>("index.htm"));
 }

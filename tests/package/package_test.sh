@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Debian package as a person meets it: built from a Release build, its menu
+# entry and AppStream data validated, installed with apt-get, the installed
+# program started the way the menu starts it (its Exec line, from $HOME) on the
+# X display, the help opened and the program closed with Escape. The package is
+# removed again at the end unless it was installed before.
+# Usage: tests/package/package_test.sh [test build folder]   (as root)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+test_build=${1:-build}
+package_build=build-package
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+source scripts/xvfb.sh
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Package test skipped: installing the package needs root."
+  exit 0
+fi
+
+fail() {
+  echo "package test: $*" >&2
+  exit 1
+}
+
+# Polls for a visible window whose title starts with $1; prints its id.
+wait_for_window() {
+  local title=$1 id name
+  for _ in $(seq 150); do
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      name=$(xdotool getwindowname "$id" 2>/dev/null) || continue
+      if [[ "$name" == "$title"* ]]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# --- build --------------------------------------------------------------------
+rm -f "$package_build"/velmora_*.deb
+cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR="$werror" \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$package_build" -j"$(nproc)"
+(cd "$package_build" && cpack -G DEB >/dev/null)
+debs=("$package_build"/velmora_*_"$(dpkg --print-architecture)".deb)
+[ -f "${debs[0]}" ] || fail "cpack made no velmora_<version>_<arch>.deb"
+deb="$root/${debs[0]}"
+if [ ! -f "$test_build/CMakeCache.txt" ]; then
+  cmake -S . -B "$test_build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR="$werror" -DVELMORA_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$test_build" --target velmora_control_center
+probe="$root/$test_build/tests/package/velmora_control_center"
+
+# --- what the package holds -------------------------------------------------------
+echo "Package: ${debs[0]}, $(stat -c %s "$deb") bytes"
+dpkg-deb -f "$deb" Depends
+contents=$(mktemp -d)
+home=$(mktemp -d)
+app=
+was_installed=0
+dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok installed' && was_installed=1
+started_xvfb=0
+cleanup() {
+  if [ -n "$app" ]; then
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+  fi
+  rm -rf "$contents" "$home"
+  if [ "$started_xvfb" -eq 1 ]; then
+    stop_xvfb
+  fi
+  if [ "$was_installed" -eq 0 ] && dpkg-query -W velmora >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 velmora >/dev/null
+  fi
+}
+trap cleanup EXIT
+
+dpkg-deb -x "$deb" "$contents"
+desktop_files=("$contents"/usr/share/applications/*.desktop)
+app_id=$(basename "${desktop_files[0]}" .desktop)
+desktop-file-validate "$contents/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "$contents/usr/share/metainfo/$app_id.metainfo.xml"
+[ -f "$contents/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ] || fail "no scalable icon"
+for size in 16 22 24 32 48 64 128 256; do
+  png="$contents/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  [ "$(identify -format %wx%h "$png")" = "${size}x${size}" ] || fail "icon $png is not ${size}x${size}"
+done
+[ -f "$contents/usr/share/velmora/Velmora.chm" ] || fail "no help file"
+
+# --- install and start as the menu does ---------------------------------------------
+install_package() {
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 "$deb" >/dev/null
+}
+install_package || { apt-get update -qq && install_package; } || fail "apt-get could not install $deb"
+desktop=/usr/share/applications/$app_id.desktop
+command=$(sed -n 's/^Exec=//p' "$desktop")
+[ "$(command -v "$command")" = /usr/bin/velmora ] || fail "the menu's Exec=$command is not the installed program"
+
+if [ -z "${DISPLAY:-}" ]; then
+  start_xvfb
+  started_xvfb=1
+fi
+(cd "$home" && exec env -u XDG_CONFIG_HOME -u QT_QPA_PLATFORM HOME="$home" "$command") &
+app=$!
+window=$(wait_for_window "ヴェルモラ") || fail "the installed program showed no window"
+centre=$(QT_QPA_PLATFORM=xcb "$probe" 1034) || fail "no position for the ヘルプ button"
+read -r x y <<<"$centre"
+xdotool mousemove --window "$window" "$x" "$y" click 1
+help_title=$(sed -n 's:.*<title>\(.*\)</title>.*:\1:p' res/help/index.htm)
+wait_for_window "$help_title" >/dev/null || fail "ヘルプ opened no help window titled $help_title"
+import -window root "$root/$package_build/installed_program.png"
+echo "The installed program, started in $home, opened the installed help file."
+
+xdotool windowfocus --sync "$window" key Escape
+for _ in $(seq 100); do
+  kill -0 "$app" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app" 2>/dev/null && fail "Escape did not close the program"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+[ -f "$home/.config/vlm/setup_vlm.ini" ] || fail "no settings file under the menu's \$HOME"
+echo "Package test passed."
