@@ -29,7 +29,7 @@ CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
     // Room for the level labels on the left, the frequency labels above and the
     // note below, in proportion to the chart so that it scales as a whole.
     constexpr double kLeftRoom = 0.6;
-    constexpr double kTopRoom = 0.5;
+    constexpr double kTopRoom = 0.1;
     constexpr double kBottomRoom = 0.6;
     const double dUnitsWide = kOctaves + 1.0 + kLeftRoom;
     const double dUnitsHigh = (kBottomDb - kTopDb) / kDbPerUnit + kTopRoom + kBottomRoom;
@@ -80,28 +80,28 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
         const double y = PointOf(kLowestHz, nDb).y();
         painter.drawLine(QPointF(PointOf(kLowestHz, 0.0).x(), y), QPointF(PointOf(16000.0, 0.0).x(), y));
     }
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawRect(m_plot);
 }
 
 void CAudiogramPainter::PaintLabels(QPainter& painter) const
 {
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
+    const double dLabelsBottom = PointOf(kLowestHz, 0.0).y() - m_dUnit * 0.12;
     for (int nBand = 0; nBand < 10; ++nBand) {
-        const QPointF top(PointOf(TEST_FREQUENCIES[nBand], kTopDb).x(), m_plot.top());
-        painter.drawText(QRectF(top.x() - m_dUnit / 2.0, top.y() - dTextHeight, m_dUnit, dTextHeight),
+        const double x = PointOf(TEST_FREQUENCIES[nBand], 0.0).x();
+        painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
                          Qt::AlignHCenter | Qt::AlignBottom, QString::fromLatin1(kFrequencyLabels[nBand]));
     }
-    painter.drawText(QRectF(m_plot.right() - m_dUnit, m_plot.top() - 2.0 * dTextHeight, m_dUnit, dTextHeight),
-                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("Hz"));
+    painter.drawText(QRectF(PointOf(16000.0, 0.0).x() + m_dUnit * 0.2, dLabelsBottom - dTextHeight, m_dUnit,
+                            dTextHeight),
+                     Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Hz"));
     for (int nDb = 0; nDb <= 60; nDb += 10) {
         const double y = PointOf(kLowestHz, nDb).y();
         painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, y - dTextHeight / 2.0, m_dUnit * 0.5, dTextHeight),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(nDb));
     }
-    painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, m_plot.top(), m_dUnit * 0.5, dTextHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("dB"));
+    painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, dLabelsBottom - dTextHeight, m_dUnit * 0.5, dTextHeight),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("dB"));
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("○ 右耳　× 左耳　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
