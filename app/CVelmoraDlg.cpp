@@ -14,6 +14,8 @@
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CHelpViewer.h"
+#include "CResultsDlg.h"
+#include "CResultsKeeper.h"
 #include "COscillator.h"
 #include "CStereoSynthesis.h"
 #include "CSystemMenu.h"
@@ -78,7 +80,9 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_autoButtons{},
       m_manualButtons{},
       m_cmbDirection(nullptr),
-      m_nPresentationTicks(0)
+      m_nPresentationTicks(0),
+      m_pResults(nullptr),
+      m_pResultsDlg(nullptr)
 {
     ConnectHandlers();
 }
@@ -116,6 +120,8 @@ void CVelmoraDlg::ConnectHandlers()
             [this] { OnBnClickedSettings(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_HELP_BUTTON)), &QPushButton::clicked, this,
             [this] { OnBnClickedHelp(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_RESULTS)), &QPushButton::clicked, this,
+            [this] { OnBnClickedResults(); });
 }
 
 void CVelmoraDlg::DoDataExchange()
@@ -153,6 +159,11 @@ BOOL CVelmoraDlg::OnInitDialog()
     const SetupData defaults = {44100, 500, 1};
     m_pConfig = new CConfigControl(szPath, &m_setup, &defaults);
     CreateEngine();
+    m_pResults = new CResultsKeeper(m_setup.nSampleRate, m_setup.nInterval, CSessionStore::DefaultFolder());
+    m_onPresentationEnd = [this](const PresentationEnd& end) {
+        if (m_pResults != nullptr)
+            m_pResults->OnPresentationEnd(end, m_setup.nInterval);
+    };
     SetupChannels();
     SetupDirection();
     return TRUE;
@@ -250,6 +261,15 @@ void CVelmoraDlg::OnBnClickedHelp()
     HtmlHelpA(this, szPath, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>("index.htm"));
 }
 
+void CVelmoraDlg::OnBnClickedResults()
+{
+    if (m_pResultsDlg == nullptr)
+        m_pResultsDlg = new CResultsDlg(m_pResults, [this] { return m_setup.nInterval; }, this);
+    m_pResultsDlg->show();
+    m_pResultsDlg->raise();
+    m_pResultsDlg->activateWindow();
+}
+
 void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
 {
     // The low four bits of a system command are the platform's own.
@@ -268,6 +288,11 @@ void CVelmoraDlg::OnDestroy()
     // or device outlives the engine and the window.
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    // That stop reported the last result; the keeper writes it before it goes.
+    delete m_pResultsDlg;
+    m_pResultsDlg = nullptr;
+    delete m_pResults;
+    m_pResults = nullptr;
     delete m_pConfig;
     m_pConfig = nullptr;
     delete m_pSynth;

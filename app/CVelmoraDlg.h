@@ -15,6 +15,8 @@
 #include "SetupData.h"
 
 class CConfigControl;
+class CResultsDlg;
+class CResultsKeeper;
 class CStereoSynthesis;
 class COscillator;
 class QAbstractSlider;
@@ -45,6 +47,7 @@ public:
     QIcon OnQueryDragIcon() const;
     void OnBnClickedSettings();
     void OnBnClickedHelp();
+    void OnBnClickedResults();
     // The window menu's commands: the About entry opens the About box.
     void OnSysCommand(UINT nID, LPARAM lParam);
 
@@ -81,6 +84,9 @@ public:
     std::int32_t m_nPresentationTicks;
     // Told of every presentation that ends, after its stop sequence.
     std::function<void(const PresentationEnd&)> m_onPresentationEnd;
+    // The current session's results and their window, once opened.
+    CResultsKeeper* m_pResults;
+    CResultsDlg* m_pResultsDlg;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

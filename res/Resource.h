@@ -14,6 +14,7 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr int IDC_SETTINGS = 1000;
 constexpr int IDC_HELP_BUTTON = 1034;
 constexpr int IDC_DIRECTION = 1036;
+constexpr int IDC_RESULTS = 1094;
 
 // One channel row's controls; rows 0 … 9 are the left ear's bands, 10 … 19 the right ear's.
 struct ChannelControlIds {

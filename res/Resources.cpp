@@ -37,6 +37,7 @@ DialogTemplate MainDialogTemplate()
     }
     controls.push_back({IDC_STATIC, ControlKind::Static, "自動増減", 7, 349, 61, 11, kFramedLabel});
     controls.push_back({IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 74, 42, 0});
+    controls.push_back({IDC_RESULTS, ControlKind::PushButton, "結果", 155, 343, 71, 28, 0});
     controls.push_back({IDC_SETTINGS, ControlKind::PushButton, "設定", 231, 343, 71, 28, 0});
     controls.push_back({IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 309, 342, 68, 29, 0});
     return dlg;

@@ -50,6 +50,8 @@ TEST(ResourcesTest, MainWindowTemplateHoldsEveryControlWhereItBelongs)
     const Placement fixed[] = {
         {IDOK, ControlKind::DefPushButton, "終了", 383, 343, 85, 28},
         {IDC_SETTINGS, ControlKind::PushButton, "設定", 231, 343, 71, 28},
+        // Between the direction box (ending at 150) and 設定, as tall as 設定.
+        {IDC_RESULTS, ControlKind::PushButton, "結果", 155, 343, 71, 28},
         {IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 309, 342, 68, 29},
         {IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 74, 42},
         // Rows: band 3 plain, band 9 two units to the right.

@@ -35,6 +35,10 @@ protected:
         const char* previous = std::getenv("XDG_CONFIG_HOME");
         m_savedConfigHome = previous ? std::optional<std::string>(previous) : std::nullopt;
         setenv("XDG_CONFIG_HOME", m_root.c_str(), 1);
+        // Results of the presentations go to a private folder too.
+        const char* data = std::getenv("XDG_DATA_HOME");
+        m_savedDataHome = data ? std::optional<std::string>(data) : std::nullopt;
+        setenv("XDG_DATA_HOME", (m_root / "data").c_str(), 1);
         SetMessageBoxPresenter([this](const std::string& text, UINT) { m_messages.push_back(text); });
         CTimerService::Instance().SetManual(true);
         // Every window here starts as the program does.
@@ -52,6 +56,10 @@ protected:
             setenv("XDG_CONFIG_HOME", m_savedConfigHome->c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
+        if (m_savedDataHome)
+            setenv("XDG_DATA_HOME", m_savedDataHome->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         std::error_code ignored;
         std::filesystem::remove_all(m_root, ignored);
     }
@@ -103,4 +111,5 @@ protected:
 
 private:
     std::optional<std::string> m_savedConfigHome;
+    std::optional<std::string> m_savedDataHome;
 };

@@ -67,6 +67,7 @@ TEST(SettingsEndToEndTest, NewIntervalSetsTheNextPresentationsCadenceAndIsSaved)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path root = pattern;
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", root.c_str(), 1); // the presentation's result is saved there
 
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
@@ -94,6 +95,7 @@ TEST(SettingsEndToEndTest, NewIntervalSetsTheNextPresentationsCadenceAndIsSaved)
     const std::vector<unsigned char> file = ReadBytes(root / "vlm/setup_vlm.ini");
     fs::remove_all(root);
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
 
     const int rate = capture.SampleRate();
     EXPECT_TRUE(IsSilent(ChannelOf(samples, 1)));

@@ -1,0 +1,167 @@
+#include "CAudiogramPainter.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "CResultSession.h"
+
+const QColor CAudiogramPainter::RIGHT_COLOR(220, 0, 0);
+const QColor CAudiogramPainter::LEFT_COLOR(0, 0, 220);
+const QColor CAudiogramPainter::BASELINE_COLOR(150, 150, 150);
+const QColor CAudiogramPainter::GRID_COLOR(205, 205, 205);
+
+namespace {
+
+constexpr double kLowestHz = 125.0;
+constexpr double kOctaves = 7.0;    // 125 Hz … 16 kHz
+constexpr double kTopDb = -10.0;    // room above 0 dB for the arrows
+constexpr double kBottomDb = 70.0;  // and below 60 dB
+constexpr double kDbPerUnit = 20.0;
+const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+
+} // namespace
+
+CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
+{
+    // Room for the level labels on the left, the frequency labels above and the
+    // note below, in proportion to the chart so that it scales as a whole.
+    constexpr double kLeftRoom = 0.6;
+    constexpr double kTopRoom = 0.1;
+    constexpr double kBottomRoom = 0.6;
+    const double dUnitsWide = kOctaves + 1.0 + kLeftRoom;
+    const double dUnitsHigh = (kBottomDb - kTopDb) / kDbPerUnit + kTopRoom + kBottomRoom;
+    m_dUnit = std::min(area.width() / dUnitsWide, area.height() / dUnitsHigh);
+    m_dFontSize = std::max(6.0, m_dUnit * 0.13);
+    m_dSymbolRadius = std::max(4.0, m_dUnit * 0.09);
+    const QSizeF plotSize(m_dUnit * (kOctaves + 1.0), m_dUnit * (kBottomDb - kTopDb) / kDbPerUnit);
+    const double dLeft = area.left() + (area.width() - m_dUnit * dUnitsWide) / 2.0 + m_dUnit * kLeftRoom;
+    const double dTop = area.top() + (area.height() - m_dUnit * dUnitsHigh) / 2.0 + m_dUnit * kTopRoom;
+    m_plot = QRectF(QPointF(dLeft, dTop), plotSize);
+}
+
+QPointF CAudiogramPainter::PointOf(double dFrequency, double dLevelDb) const
+{
+    return {m_plot.left() + m_dUnit * (0.5 + std::log2(dFrequency / kLowestHz)),
+            m_plot.top() + m_dUnit * (dLevelDb - kTopDb) / kDbPerUnit};
+}
+
+void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const
+{
+    painter.save();
+    painter.fillRect(m_area, Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(static_cast<int>(std::lround(m_dFontSize)));
+    painter.setFont(font);
+    PaintGrid(painter);
+    PaintLabels(painter);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (baseline != nullptr) {
+        PaintEar(painter, *baseline, EAR_RIGHT, BASELINE_COLOR);
+        PaintEar(painter, *baseline, EAR_LEFT, BASELINE_COLOR);
+    }
+    PaintEar(painter, current, EAR_RIGHT, RIGHT_COLOR);
+    PaintEar(painter, current, EAR_LEFT, LEFT_COLOR);
+    painter.restore();
+}
+
+void CAudiogramPainter::PaintGrid(QPainter& painter) const
+{
+    // Sharp one-pixel lines: the grid is what a reader measures against.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(GRID_COLOR, 0));
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        const double x = PointOf(nFrequency, 0.0).x();
+        painter.drawLine(QPointF(x, PointOf(kLowestHz, 0.0).y()), QPointF(x, PointOf(kLowestHz, 60.0).y()));
+    }
+    for (int nDb = 0; nDb <= 60; nDb += 10) {
+        const double y = PointOf(kLowestHz, nDb).y();
+        painter.drawLine(QPointF(PointOf(kLowestHz, 0.0).x(), y), QPointF(PointOf(16000.0, 0.0).x(), y));
+    }
+}
+
+void CAudiogramPainter::PaintLabels(QPainter& painter) const
+{
+    painter.setPen(Qt::black);
+    const double dTextHeight = m_dFontSize * 1.6;
+    const double dLabelsBottom = PointOf(kLowestHz, 0.0).y() - m_dUnit * 0.12;
+    for (int nBand = 0; nBand < 10; ++nBand) {
+        const double x = PointOf(TEST_FREQUENCIES[nBand], 0.0).x();
+        painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
+                         Qt::AlignHCenter | Qt::AlignBottom, QString::fromLatin1(kFrequencyLabels[nBand]));
+    }
+    painter.drawText(QRectF(PointOf(16000.0, 0.0).x() + m_dUnit * 0.2, dLabelsBottom - dTextHeight, m_dUnit,
+                            dTextHeight),
+                     Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Hz"));
+    for (int nDb = 0; nDb <= 60; nDb += 10) {
+        const double y = PointOf(kLowestHz, nDb).y();
+        painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, y - dTextHeight / 2.0, m_dUnit * 0.5, dTextHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(nDb));
+    }
+    painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, dLabelsBottom - dTextHeight, m_dUnit * 0.5, dTextHeight),
+                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("dB"));
+    painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     QStringLiteral("○ 右耳　× 左耳　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
+                                    "校正された聴力レベルではありません。"));
+}
+
+void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& session, int nEar,
+                                 const QColor& color) const
+{
+    painter.setPen(QPen(color, std::max(1.5, m_dSymbolRadius * 0.3)));
+    painter.setBrush(Qt::NoBrush);
+    // Out-of-range results are no thresholds, so the line does not pass through them.
+    QPainterPath line;
+    for (const ResultRecord& record : session.m_results) {
+        if (record.nEar != nEar || record.flag != EFlag::Ok)
+            continue;
+        const QPointF point = PointOf(record.nFrequency, record.LevelDb());
+        if (line.elementCount() == 0)
+            line.moveTo(point);
+        else
+            line.lineTo(point);
+    }
+    painter.drawPath(line);
+    for (const ResultRecord& record : session.m_results) {
+        if (record.nEar != nEar)
+            continue;
+        const QPointF centre = PointOf(record.nFrequency, record.LevelDb());
+        PaintSymbol(painter, nEar, centre);
+        if (record.flag != EFlag::Ok)
+            PaintArrow(painter, nEar, centre, record.flag == EFlag::AboveRange);
+    }
+}
+
+void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre) const
+{
+    const double r = m_dSymbolRadius;
+    if (nEar == EAR_RIGHT) {
+        // Filled white, so that the line stops at the ring.
+        painter.save();
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(centre, r, r);
+        painter.restore();
+        return;
+    }
+    painter.drawLine(centre + QPointF(-r, -r), centre + QPointF(r, r));
+    painter.drawLine(centre + QPointF(-r, r), centre + QPointF(r, -r));
+}
+
+// The audiogram's no-response arrow: down and outward from the symbol, the
+// right ear's to the left and the left ear's to the right. A result heard at
+// the bottom of the range points upward the same way.
+void CAudiogramPainter::PaintArrow(QPainter& painter, int nEar, QPointF centre, bool bDown) const
+{
+    const double r = m_dSymbolRadius;
+    const QPointF direction((nEar == EAR_RIGHT ? -1.0 : 1.0) * 0.7071, (bDown ? 1.0 : -1.0) * 0.7071);
+    const QPointF start = centre + direction * (r * 1.3);
+    const QPointF tip = centre + direction * (r * 3.2);
+    painter.drawLine(start, tip);
+    const QPointF back = -direction * (r * 0.9);
+    const QPointF side(-direction.y() * r * 0.5, direction.x() * r * 0.5);
+    painter.drawLine(tip, tip + back + side);
+    painter.drawLine(tip, tip + back - side);
+}

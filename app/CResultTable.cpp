@@ -1,0 +1,75 @@
+#include "CResultTable.h"
+
+#include "CResultSession.h"
+#include "ResultComparison.h"
+
+namespace {
+
+const char* const kHeaderLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+
+QString Signed(double dValue)
+{
+    return (dValue > 0.0 ? QStringLiteral("+") : QString()) + QString::number(dValue + 0.0, 'f', 1);
+}
+
+QStringList LevelRow(const CResultSession& session, int nEar)
+{
+    QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        const ResultRecord* record = session.Find(nEar, nFrequency);
+        row << (record != nullptr ? CResultTable::LevelText(*record) : QString());
+    }
+    const auto average = FourFrequencyAverage(session, nEar);
+    row << (average ? QString::number(*average, 'f', 1) : QString());
+    return row;
+}
+
+QStringList DifferenceRow(const CResultSession& current, const CResultSession& baseline, int nEar)
+{
+    QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 差") : QStringLiteral("左 差")};
+    const std::vector<LevelDifference> differences = Differences(current, baseline);
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        QString cell;
+        for (const LevelDifference& difference : differences) {
+            if (difference.nEar == nEar && difference.nFrequency == nFrequency)
+                cell = Signed(difference.dDifference);
+        }
+        row << cell;
+    }
+    const auto now = FourFrequencyAverage(current, nEar);
+    const auto before = FourFrequencyAverage(baseline, nEar);
+    row << (now && before ? Signed(*now - *before) : QString());
+    return row;
+}
+
+} // namespace
+
+CResultTable::CResultTable(const CResultSession& current, const CResultSession* baseline)
+{
+    QStringList header{QStringLiteral("dB")};
+    for (const char* label : kHeaderLabels)
+        header << QString::fromLatin1(label);
+    header << QStringLiteral("平均");
+    m_rows.push_back(header);
+    for (int nRow = 1; nRow <= 2; ++nRow)
+        m_rows.push_back(LevelRow(current, EarOfRow(nRow)));
+    if (baseline == nullptr)
+        return;
+    for (int nRow = 1; nRow <= 2; ++nRow)
+        m_rows.push_back(DifferenceRow(current, *baseline, EarOfRow(nRow)));
+}
+
+int CResultTable::EarOfRow(int nRow)
+{
+    return nRow == 1 ? EAR_RIGHT : EAR_LEFT;
+}
+
+QString CResultTable::LevelText(const ResultRecord& record)
+{
+    const QString level = QString::number(record.LevelDb(), 'f', 1);
+    if (record.flag == EFlag::AboveRange)
+        return QStringLiteral(">") + level;
+    if (record.flag == EFlag::BelowRange)
+        return QStringLiteral("<") + level;
+    return level;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// One sitting of the test: when it began, how the sound was made, and at most
+// one result per channel.
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ResultRecord.h"
+
+struct SessionInfo {
+    std::time_t startTime;
+    int nSampleRate;   // Hz
+    int nInterval;     // ms
+    std::string soundOutput;
+};
+
+class CResultSession {
+public:
+    explicit CResultSession(SessionInfo info);
+
+    // A later result for the same channel replaces the earlier one.
+    void Record(const ResultRecord& record);
+    // False when the channel holds no result.
+    bool Remove(int nEar, int nFrequency);
+    // Null when the channel holds no result.
+    const ResultRecord* Find(int nEar, int nFrequency) const;
+
+    SessionInfo m_info;
+    // Left ear first, then right; each by frequency.
+    std::vector<ResultRecord> m_results;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// One channel's threshold as recorded in a session, and the words that name its
+// method and flag in the session files.
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+enum class EMethod { Manual, AutoUp, AutoDown };
+enum class EFlag { Ok, AboveRange, BelowRange };
+
+constexpr int EAR_LEFT = 0;
+constexpr int EAR_RIGHT = 1;
+
+// The slider's range in dBFS; the relative level in dB counts from its bottom.
+constexpr double LEVEL_DBFS_MIN = -60.0;
+constexpr double LEVEL_DBFS_MAX = 0.0;
+
+struct ResultRecord {
+    int nEar;          // EAR_LEFT or EAR_RIGHT
+    int nFrequency;    // Hz, one of the ten test frequencies
+    double dLevelDbfs; // one decimal, LEVEL_DBFS_MIN … LEVEL_DBFS_MAX
+    EMethod method;
+    EFlag flag;
+    std::time_t recordedAt;
+
+    double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
+};
+
+// dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.
+double LevelDbfsOfPosition(int nPos);
+
+std::string_view EarName(int nEar);
+std::string_view MethodName(EMethod method);
+std::string_view FlagName(EFlag flag);
+std::optional<int> ParseEar(std::string_view text);
+std::optional<EMethod> ParseMethod(std::string_view text);
+std::optional<EFlag> ParseFlag(std::string_view text);
+
+// Index 0 … 9 of a test frequency, or nothing for any other value.
+std::optional<int> BandOfFrequency(int nFrequency);
+extern const int TEST_FREQUENCIES[10];

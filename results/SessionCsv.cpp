@@ -1,0 +1,200 @@
+#include "SessionCsv.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "TimeText.h"
+
+const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at";
+
+namespace {
+
+constexpr std::string_view kStartedAt = "started_at";
+constexpr std::string_view kSampleRate = "sample_rate_hz";
+constexpr std::string_view kInterval = "interval_ms";
+constexpr std::string_view kSoundOutput = "sound_output";
+
+// Columns the reader needs; level_db is only ever derived from level_dbfs.
+enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
+constexpr std::array<std::string_view, ColumnCount> kNeeded = {"ear",    "frequency_hz", "level_dbfs",
+                                                               "method", "flag",         "recorded_at"};
+
+std::string OneDecimal(double dValue)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.1f", dValue + 0.0);
+    return text;
+}
+
+// A header value on one line, so that a name can never end the header early.
+std::string OneLine(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
+}
+
+// Fields of one row; a field in double quotes may hold commas and doubled quotes,
+// as spreadsheets write extra columns.
+std::vector<std::string> SplitRow(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool bQuoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (bQuoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            bQuoted = !bQuoted;
+        } else if (c == ',' && !bQuoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text)
+{
+    T value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+struct Header {
+    std::optional<std::time_t> startTime;
+    std::optional<int> nSampleRate;
+    std::optional<int> nInterval;
+    std::string soundOutput;
+};
+
+void ReadHeaderLine(std::string_view line, Header& header)
+{
+    line.remove_prefix(1);
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    std::string_view key = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!key.empty() && key.front() == ' ')
+        key.remove_prefix(1);
+    if (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
+    if (key == kStartedAt)
+        header.startTime = ParseIsoTime(std::string(value));
+    else if (key == kSampleRate)
+        header.nSampleRate = ParseNumber<int>(value);
+    else if (key == kInterval)
+        header.nInterval = ParseNumber<int>(value);
+    else if (key == kSoundOutput)
+        header.soundOutput = value;
+}
+
+std::optional<std::array<std::size_t, ColumnCount>> FindColumns(const std::vector<std::string>& names)
+{
+    std::array<std::size_t, ColumnCount> columns{};
+    for (std::size_t c = 0; c < ColumnCount; ++c) {
+        std::size_t i = 0;
+        while (i < names.size() && names[i] != kNeeded[c])
+            ++i;
+        if (i == names.size())
+            return std::nullopt;
+        columns[c] = i;
+    }
+    return columns;
+}
+
+std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
+                                    const std::array<std::size_t, ColumnCount>& columns)
+{
+    const auto ear = ParseEar(fields[columns[Ear]]);
+    const auto frequency = ParseNumber<int>(fields[columns[Frequency]]);
+    const auto level = ParseNumber<double>(fields[columns[LevelDbfs]]);
+    const auto method = ParseMethod(fields[columns[Method]]);
+    const auto flag = ParseFlag(fields[columns[Flag]]);
+    const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
+    if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || *level < LEVEL_DBFS_MIN ||
+        *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
+        return std::nullopt;
+    return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
+}
+
+CsvReadResult Failure(const std::string& error)
+{
+    return {std::nullopt, error};
+}
+
+} // namespace
+
+std::string SessionToCsv(const CResultSession& session)
+{
+    const SessionInfo& info = session.m_info;
+    std::ostringstream out;
+    out << "# Velmora " << VELMORA_VERSION << '\n'
+        << "# " << kStartedAt << ": " << IsoLocalTime(info.startTime) << '\n'
+        << "# " << kSampleRate << ": " << info.nSampleRate << '\n'
+        << "# " << kInterval << ": " << info.nInterval << '\n'
+        << "# " << kSoundOutput << ": " << OneLine(info.soundOutput) << '\n'
+        << RESULT_COLUMNS << '\n';
+    for (const ResultRecord& record : session.m_results) {
+        out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
+            << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
+            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << '\n';
+    }
+    return out.str();
+}
+
+CsvReadResult SessionFromCsv(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    Header header;
+    std::optional<std::array<std::size_t, ColumnCount>> columns;
+    std::optional<CResultSession> session;
+    int nLine = 0;
+    while (std::getline(in, line)) {
+        ++nLine;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (nLine == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        if (!columns && !line.empty() && line.front() == '#') {
+            ReadHeaderLine(line, header);
+            continue;
+        }
+        if (line.empty())
+            continue;
+        const std::vector<std::string> fields = SplitRow(line);
+        if (!columns) {
+            columns = FindColumns(fields);
+            if (!columns)
+                return Failure("列の見出しがありません");
+            if (!header.startTime || !header.nSampleRate || !header.nInterval)
+                return Failure("測定の情報が欠けています");
+            session.emplace(SessionInfo{*header.startTime, *header.nSampleRate, *header.nInterval,
+                                        header.soundOutput});
+            continue;
+        }
+        if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
+            return Failure(std::to_string(nLine) + " 行目の列が足りません");
+        const std::optional<ResultRecord> record = ReadRow(fields, *columns);
+        if (!record)
+            return Failure(std::to_string(nLine) + " 行目が読めません");
+        session->Record(*record);
+    }
+    if (!session)
+        return Failure("測定の結果ではありません");
+    return {std::move(session), {}};
+}

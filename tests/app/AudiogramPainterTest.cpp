@@ -1,0 +1,87 @@
+// The audiogram drawn into an image, measured in pixels.
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CAudiogramPainter.h"
+#include "CResultSession.h"
+
+namespace {
+
+bool IsGrid(QRgb pixel)
+{
+    return QColor(pixel) == CAudiogramPainter::GRID_COLOR;
+}
+
+// Starts of the runs of grid pixels along a line of the image, inside the plot.
+template <class PixelAt>
+std::vector<int> GridLines(double dFrom, double dTo, PixelAt pixelAt)
+{
+    std::vector<int> lines;
+    for (int i = qRound(dFrom) + 1; i < qRound(dTo); ++i) {
+        if (IsGrid(pixelAt(i)) && !IsGrid(pixelAt(i - 1)))
+            lines.push_back(i);
+    }
+    return lines;
+}
+
+// Closest colour distance to the wanted one within a small square around the point.
+int ColourDistanceNear(const QImage& image, QPointF point, const QColor& wanted)
+{
+    int nBest = 3 * 255;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QColor c = image.pixelColor(qRound(point.x()) + dx, qRound(point.y()) + dy);
+            nBest = std::min(nBest, std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
+                                        std::abs(c.blue() - wanted.blue()));
+        }
+    }
+    return nBest;
+}
+
+} // namespace
+
+TEST(AudiogramPainterTest, OneOctaveIsAsLongAsTwentyDecibelsAndSymbolsLandOnTheirValues)
+{
+    CResultSession session({0, 44100, 500, "out"});
+    session.Record({EAR_RIGHT, 1000, -30.6, EMethod::AutoUp, EFlag::Ok, 0});   // 29.4 dB
+    session.Record({EAR_LEFT, 3000, -48.0, EMethod::Manual, EFlag::Ok, 0});    // 12.0 dB
+    QImage image(1200, 700, QImage::Format_RGB32);
+    const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+    {
+        QPainter p(&image);
+        painter.Paint(p, session, nullptr);
+    }
+
+    // Between 5 and 10 dB no level line runs; between 125 and 250 Hz no frequency line.
+    const int yBetween = qRound(painter.PointOf(125, 7.0).y());
+    const std::vector<int> columns = GridLines(painter.m_plot.left(), painter.m_plot.right(), [&](int x) { return image.pixel(x, yBetween); });
+    const int xBetween = qRound(painter.PointOf(180, 0.0).x());
+    const std::vector<int> rows = GridLines(painter.m_plot.top(), painter.m_plot.bottom(), [&](int y) { return image.pixel(xBetween, y); });
+    ASSERT_GE(columns.size(), 10u);
+    ASSERT_EQ(rows.size(), 7u) << "0 to 60 dB in steps of 10";
+    const int nOctave = columns[1] - columns[0];
+    const int nTwentyDb = rows[2] - rows[0];
+    EXPECT_GT(nOctave, 80);
+    EXPECT_LE(std::abs(nOctave - nTwentyDb), 1) << nOctave << " px per octave, " << nTwentyDb << " px per 20 dB";
+    EXPECT_LT(rows[0], rows[6]) << "level increases downward";
+    EXPECT_NEAR(columns[9] - columns[0], (rows[6] - rows[0]) * 7.0 / 3.0, 2.0)
+        << "125 Hz to 16 kHz, seven octaves, as long as 140 dB";
+
+    // The O: a red ring around its value, open in the middle. The X: blue at its centre.
+    const QPointF o = painter.PointOf(1000, 29.4);
+    const double r = painter.m_dSymbolRadius;
+    EXPECT_NEAR(o.y(), rows[0] + 29.4 / 20.0 * nTwentyDb, 1.5);
+    EXPECT_NEAR(o.x(), columns[3], 1.5);
+    for (const QPointF& ring : {o + QPointF(r, 0), o - QPointF(r, 0), o + QPointF(0, r), o - QPointF(0, r)})
+        EXPECT_LT(ColourDistanceNear(image, ring, CAudiogramPainter::RIGHT_COLOR), 60);
+    EXPECT_EQ(image.pixelColor(o.toPoint()), QColor(Qt::white));
+    const QPointF x = painter.PointOf(3000, 12.0);
+    EXPECT_NEAR(x.x(), columns[5], 1.5);
+    EXPECT_LT(ColourDistanceNear(image, x, CAudiogramPainter::LEFT_COLOR), 60);
+    EXPECT_LT(ColourDistanceNear(image, x + QPointF(r, r) * 0.8, CAudiogramPainter::LEFT_COLOR), 60);
+    EXPECT_GT(ColourDistanceNear(image, x + QPointF(r, 0) * 0.8, CAudiogramPainter::LEFT_COLOR), 200)
+        << "an X, not a filled mark";
+}

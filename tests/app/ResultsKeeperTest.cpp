@@ -1,0 +1,118 @@
+// The keeper of the current session and the results window, on the main window
+// with the in-memory sound card.
+#include <QApplication>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CResultsDlg.h"
+#include "CResultsKeeper.h"
+#include "VelmoraDlgFixture.h"
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+PresentationEnd ManualEnd(int nEar, int nBand, int nPos)
+{
+    return {nEar, nBand, BAND_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, 6};
+}
+
+class ResultsKeeperTest : public VelmoraDlgFixture {
+protected:
+    std::filesystem::path ResultsFolder() const { return m_root / "data" / "vlm" / "results"; }
+};
+
+} // namespace
+
+TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoes)
+{
+    auto keeper = std::make_unique<CResultsKeeper>(48000, 400, ResultsFolder());
+    const std::filesystem::path file = keeper->m_store.PathOf(keeper->m_session.m_info);
+    int nChanges = 0;
+    keeper->m_onChanged = [&] { ++nChanges; };
+    keeper->OnPresentationEnd(ManualEnd(0, 3, 50), 400);
+    EXPECT_EQ(nChanges, 1);
+    ASSERT_NE(keeper->m_session.Find(EAR_LEFT, 1000), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the stop sequence does not wait for the disk";
+    QCoreApplication::processEvents();
+    EXPECT_NE(ReadText(file).find("\nleft,1000,-30.0,30.0,manual,ok,"), std::string::npos);
+    EXPECT_NE(ReadText(file).find("# sample_rate_hz: 48000\n# interval_ms: 400\n# sound_output: "),
+              std::string::npos);
+
+    keeper->OnPresentationEnd(ManualEnd(1, 9, 100), 400);
+    keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 2}, 400); // too short
+    EXPECT_EQ(nChanges, 2);
+    const auto folderBefore = std::distance(std::filesystem::directory_iterator(ResultsFolder()), {});
+    keeper->DeleteResult(EAR_LEFT, 1000);
+    keeper.reset(); // the window closes before the event loop runs again
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("\nright,16000,0.0,60.0,manual,ok,"), std::string::npos);
+    EXPECT_EQ(text.find("left,1000"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ResultsFolder()), {}), folderBefore)
+        << "no temporary file left";
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
+{
+    std::ofstream(m_root / "data") << "a file where the folder should go\n";
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    keeper.OnPresentationEnd(ManualEnd(0, 3, 50), 500);
+    QCoreApplication::processEvents();
+    keeper.OnPresentationEnd(ManualEnd(0, 4, 50), 500);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].find("保存できません"), std::string::npos);
+    EXPECT_NE(m_messages[0].find(ResultsFolder().string()), std::string::npos);
+    EXPECT_EQ(keeper.m_session.m_results.size(), 2u) << "the results stay in the window";
+
+    keeper.NewSession(500);
+    EXPECT_TRUE(keeper.m_session.m_results.empty());
+    keeper.OnPresentationEnd(ManualEnd(1, 3, 50), 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_messages.size(), 2u) << "a new session says it once more";
+}
+
+TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResultAfterClosing)
+{
+    CVelmoraDlg& dlg = OpenWindow();
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+
+    QTest::mouseClick(dlg.GetDlgItem(IDC_RESULTS), Qt::LeftButton);
+    ASSERT_NE(dlg.m_pResultsDlg, nullptr);
+    EXPECT_TRUE(dlg.m_pResultsDlg->isVisible());
+    EXPECT_FALSE(dlg.m_pResultsDlg->isModal()) << "the test goes on while it is open";
+    QTableWidget* table = dlg.m_pResultsDlg->m_pTable;
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->verticalHeaderItem(1)->text(), QString("左"));
+    EXPECT_EQ(table->item(1, 3)->text(), QString("0.0")) << "left 1000 Hz at slider position 0";
+
+    // An upward sweep on the right 250 Hz channel, seen in the window as it ends.
+    QTest::mouseClick(AutoButton(1, 1), Qt::LeftButton);
+    for (int i = 0; i < 12; ++i)
+        Tick();
+    const int nPos = Slider(1, 1)->value();
+    EXPECT_EQ(nPos, 5);
+    // The window closes with the sweep still running: closing is a stop too.
+    dlg.done(IDOK);
+    m_pDlg.reset();
+    const std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(ResultsFolder()), {});
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadText(files[0]);
+    EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,ok,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nright,250,-57.0,3.0,auto_up,ok,"), std::string::npos) << text;
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SessionCsv.h"
+#include "TimeText.h"
+
+namespace {
+
+// Offsets in the files must not depend on where the test runs.
+class SessionCsvTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tz = std::getenv("TZ");
+        m_savedTz = tz ? tz : "";
+        m_bHadTz = tz != nullptr;
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
+    }
+    void TearDown() override
+    {
+        if (m_bHadTz)
+            setenv("TZ", m_savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    static std::vector<std::string> Lines(const std::string& text)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string m_savedTz;
+    bool m_bHadTz = false;
+};
+
+// 2026-12-16 10:15:00 UTC.
+constexpr std::time_t kStart = 1797416100;
+
+const char* const kValidHeader = "# Velmora 1.0\n"
+                                 "# started_at: 2026-12-16T11:15:00+01:00\n"
+                                 "# sample_rate_hz: 48000\n"
+                                 "# interval_ms: 400\n"
+                                 "# sound_output: Kopfhörer\n";
+
+} // namespace
+
+TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
+{
+    CResultSession session({kStart, 48000, 400, "内蔵オーディオ アナログステレオ"});
+    session.Record({EAR_RIGHT, 1000, -42.6, EMethod::AutoUp, EFlag::Ok, kStart + 61});
+    session.Record({EAR_LEFT, 16000, 0.0, EMethod::AutoUp, EFlag::AboveRange, kStart + 300});
+    session.Record({EAR_LEFT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 400});
+    session.Record({EAR_LEFT, 3000, -7.2, EMethod::Manual, EFlag::Ok, kStart + 500});
+
+    const std::string text = SessionToCsv(session);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "# Velmora 1.0");
+    EXPECT_EQ(lines[1], "# started_at: 2026-12-16T11:15:00+01:00");
+    EXPECT_EQ(lines[2], "# sample_rate_hz: 48000");
+    EXPECT_EQ(lines[3], "# interval_ms: 400");
+    EXPECT_EQ(lines[4], "# sound_output: 内蔵オーディオ アナログステレオ");
+    EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at");
+    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00");
+    EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00");
+    EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00");
+    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00");
+    EXPECT_EQ(UtcStamp(kStart), "20261216T101500Z");
+
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_EQ(read.session->m_info.startTime, kStart);
+    EXPECT_EQ(read.session->m_info.nSampleRate, 48000);
+    EXPECT_EQ(read.session->m_info.nInterval, 400);
+    EXPECT_EQ(read.session->m_info.soundOutput, session.m_info.soundOutput);
+    ASSERT_EQ(read.session->m_results.size(), session.m_results.size());
+    for (std::size_t i = 0; i < session.m_results.size(); ++i) {
+        const ResultRecord& a = session.m_results[i];
+        const ResultRecord& b = read.session->m_results[i];
+        EXPECT_EQ(a.nEar, b.nEar);
+        EXPECT_EQ(a.nFrequency, b.nFrequency);
+        EXPECT_DOUBLE_EQ(a.dLevelDbfs, b.dLevelDbfs);
+        EXPECT_EQ(a.method, b.method);
+        EXPECT_EQ(a.flag, b.flag);
+        EXPECT_EQ(a.recordedAt, b.recordedAt);
+    }
+}
+
+TEST_F(SessionCsvTest, DamagedFilesAreReportedNotRead)
+{
+    const std::string columns = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at\n";
+    const std::string goodRow = "left,1000,-30.0,30.0,manual,ok,2026-12-16T11:16:00+01:00\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"header lines only", kValidHeader},
+        {"not a session at all", "\x89PNG\r\n\x1a\n\x00\x01garbage"},
+        {"cut off in a row", kValidHeader + columns + goodRow + "right,2000,-1"},
+        {"no start time", "# sample_rate_hz: 48000\n# interval_ms: 400\n" + columns + goodRow},
+        {"a column missing", std::string(kValidHeader) + "ear,frequency_hz,level_dbfs,method,flag\n"},
+        {"unknown ear", kValidHeader + columns + "middle,1000,-30.0,30.0,manual,ok,2026-12-16T11:16:00+01:00\n"},
+        {"not a test frequency", kValidHeader + columns + "left,1001,-30.0,30.0,manual,ok,2026-12-16T11:16:00+01:00\n"},
+        {"level above the range", kValidHeader + columns + "left,1000,3.0,63.0,manual,ok,2026-12-16T11:16:00+01:00\n"},
+        {"level not a number", kValidHeader + columns + "left,1000,-3x,57.0,manual,ok,2026-12-16T11:16:00+01:00\n"},
+        {"unknown method", kValidHeader + columns + "left,1000,-30.0,30.0,guess,ok,2026-12-16T11:16:00+01:00\n"},
+        {"bad time", kValidHeader + columns + "left,1000,-30.0,30.0,manual,ok,yesterday\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvReadResult read = SessionFromCsv(c.text);
+        EXPECT_FALSE(read.session);
+        EXPECT_FALSE(read.error.empty());
+    }
+}
+
+TEST_F(SessionCsvTest, UnknownColumnsAreIgnoredAndKnownOnesReadByName)
+{
+    // As a spreadsheet might save it: a BOM, CRLF, a note column with a quoted comma.
+    const std::string text = std::string("\xEF\xBB\xBF") + kValidHeader +
+                             "# comment: added by hand\r\n"
+                             "ear,note,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,extra\r\n"
+                             "right,\"quiet room, evening\",4000,-25.8,34.2,auto_down,ok,"
+                             "2026-12-16T10:20:00Z,x\r\n";
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_EQ(read.session->m_info.soundOutput, "Kopfhörer");
+    EXPECT_EQ(read.session->m_info.startTime, kStart);
+    ASSERT_EQ(read.session->m_results.size(), 1u);
+    const ResultRecord& record = read.session->m_results[0];
+    EXPECT_EQ(record.nEar, EAR_RIGHT);
+    EXPECT_EQ(record.nFrequency, 4000);
+    EXPECT_DOUBLE_EQ(record.dLevelDbfs, -25.8);
+    EXPECT_EQ(record.method, EMethod::AutoDown);
+    EXPECT_EQ(record.recordedAt, kStart + 300);
+}
