@@ -85,8 +85,8 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     ASSERT_EQ(shot.size(), stopImage.size());
     const double dStop = CaptionDifference(shot, stopImage);
     const double dManual = CaptionDifference(shot, manualImage);
-    std::printf("caption difference: %.2f from 停止, %.2f from 手動\n", dStop, dManual);
-    EXPECT_LT(dStop, dManual) << "the pressed button should read 停止";
+    EXPECT_LT(dStop, dManual) << "the pressed button should read 停止 (differences " << dStop << " and "
+                              << dManual << ")";
 
     // Four cycles of 1.5 s; stop while the tone is off.
     std::this_thread::sleep_until(tonesStart + milliseconds(5500));
@@ -108,8 +108,6 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     // A dropout of a loaded machine (sanitizer builds) must not split a burst:
     // gaps are the engine test's business, cadence and level are this one's.
     const std::vector<Burst> bursts = FindBursts(left, rate, -80.0, 0.1);
-    for (const Burst& burst : bursts)
-        std::printf("burst samples %zu-%zu\n", burst.begin, burst.end);
     ASSERT_EQ(bursts.size(), 4u) << "one burst per cycle, none after the stop";
     const double rampLength = std::trunc((std::log(20000.0 / 1000.0) / std::log(2.0) + 1.0) * (rate * 20.0 / 1000.0));
     std::vector<RampStarts> ramps;
@@ -120,17 +118,17 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
         ramps.push_back(FindRampStarts(left, burst, rate, rampLength));
         ASSERT_TRUE(ramps.back().valid);
         EXPECT_NEAR(ramps.back().plateauDbfs, -60.0, 0.3);
-        std::printf("burst: attack %.1f ms, release %.1f ms, level %.2f dBFS\n",
-                    ramps.back().attack * 1000.0 / rate, ramps.back().release * 1000.0 / rate,
-                    ramps.back().plateauDbfs);
     }
-    // The first tone starts with the device; the cadence is the timer's from the second on.
+    // Every burst, the first included, lasts one interval; every burst is the
+    // same samples, so their first audible samples lie exactly one cycle apart.
     const double msPerSample = 1000.0 / rate;
-    for (std::size_t i = 1; i < ramps.size(); ++i) {
+    for (std::size_t i = 0; i < ramps.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR((ramps[i].release - ramps[i].attack) * msPerSample, 500.0, 15.0);
-        if (i > 1) {
-            EXPECT_NEAR((ramps[i].attack - ramps[i - 1].attack) * msPerSample, 1500.0, 15.0);
+        EXPECT_NEAR((ramps[i].release - ramps[i].attack) * msPerSample, 500.0, 2.0);
+        if (i > 0) {
+            const std::size_t onset = FirstSound(left, bursts[i].begin, static_cast<std::size_t>(rate) / 2);
+            const std::size_t previous = FirstSound(left, bursts[i - 1].begin, static_cast<std::size_t>(rate) / 2);
+            EXPECT_EQ(onset - previous, static_cast<std::size_t>(3 * 500 * rate / 1000)) << "period in samples";
         }
     }
 }

@@ -353,6 +353,44 @@ TEST_F(PresentationControllerTest, TickOfAStoppedTimerDoesNothing)
     EXPECT_TRUE(Gate());
 }
 
+// A failed start shows its message in a nested event loop, which runs the
+// ticks already posted. One of the stopped presentation's timer must not act
+// on the presentation being started.
+TEST_F(PresentationControllerTest, StrayTickDuringAFailedStartActsOnNothing)
+{
+    m_pDlg->ToggleManual(0, 0);
+    const UINT uOldTimer = static_cast<UINT>(m_pDlg->m_nTimerID);
+    PostMessage(m_pDlg.get(), WM_PRESENTATION_TICK, uOldTimer, 0); // on its way
+    SetMessageBoxPresenter([this](const std::string& text, UINT) {
+        m_messages.push_back(text);
+        m_pDlg->DispatchPostedMessages();
+    });
+    m_card.FailCall(CVirtualWaveOut::ECall::Open, MMSYSERR_ALLOCATED);
+    m_pDlg->ToggleManual(0, 1);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(g_nTickCount, 0);
+    EXPECT_EQ(m_pDlg->m_nPresentationTicks, 0);
+    EXPECT_NE(static_cast<UINT>(m_pDlg->m_nTimerID), uOldTimer);
+}
+
+// A lost sound output ends the presentation as the button would, says so,
+// and the next press starts again once the device is back.
+TEST_F(PresentationControllerTest, LostDeviceStopsThePresentationWithAMessage)
+{
+    Click(Press::Auto, 1, 4);
+    Tick();
+    m_card.LoseDevice();
+    m_pDlg->DispatchPostedMessages();
+    ExpectPresentation({MODE_NONE, -1, -1});
+    EXPECT_FALSE(m_card.IsOpen());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"再生デバイスが使用できなくなりました。測定を中止しました。"});
+    m_card.LoseDevice(); // closed: nothing more to say
+    m_pDlg->DispatchPostedMessages();
+    EXPECT_EQ(m_messages.size(), 1u);
+    Click(Press::Manual, 0, 2);
+    ExpectPresentation({MODE_MANUAL, 0, 2});
+}
+
 TEST_F(PresentationControllerTest, RealTimerTicksRunOnTheWindowThread)
 {
     CTimerService::Instance().SetManual(false);

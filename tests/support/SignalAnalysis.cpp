@@ -208,3 +208,18 @@ RampStarts FindRampStarts(const std::vector<double>& samples, const Burst& burst
     result.valid = true;
     return result;
 }
+
+std::size_t FirstSound(const std::vector<double>& samples, std::size_t from, std::size_t silence)
+{
+    std::size_t first = from;
+    std::size_t zeros = 0;
+    for (std::size_t i = from + 1; i-- > 0 && zeros < silence;) {
+        if (samples[i] != 0.0) {
+            first = i;
+            zeros = 0;
+        } else {
+            ++zeros;
+        }
+    }
+    return first;
+}

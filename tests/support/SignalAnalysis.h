@@ -32,6 +32,10 @@ std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, doub
 std::vector<double> SineAmplitudeTrack(const std::vector<double>& samples, double frequency, int rate,
     std::size_t window, std::size_t hop);
 
+// The first non-zero sample of the sound that is under way at `from`: going
+// back from there, where `silence` zero samples in a row are found.
+std::size_t FirstSound(const std::vector<double>& samples, std::size_t from, std::size_t silence);
+
 struct RampStarts {
     double attack;  // sample where the attack began
     double release; // sample where the release began (its 0 dB point)

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -149,6 +151,39 @@ TEST_F(CRenderThreadTest, KeepsARealTimeCardFed)
             ++mismatches;
     }
     EXPECT_EQ(mismatches, 0) << "of " << nFrames << " frames";
+}
+
+// A stop in the middle of a tone fades it out: no step from the tone's level
+// to silence, and the window has control back soon.
+TEST_F(CRenderThreadTest, StopInAToneFadesItOut)
+{
+    m_card.StartRealTime();
+    m_pEngine->Start();
+    ASSERT_EQ(m_pEngine->m_bRunning, TRUE);
+    while (m_card.Position() < 44100 / 5)
+        m_window.RequeueDone(*m_pEngine->m_pWaveOut), std::this_thread::sleep_for(1ms);
+    const auto before = std::chrono::steady_clock::now();
+    m_pEngine->Stop();
+    const auto took = std::chrono::steady_clock::now() - before;
+    m_card.StopRealTime();
+    EXPECT_LT(took, 1s) << "bounded; the 100 ms figure is the benchmark's";
+
+    const std::vector<std::int16_t> played = m_card.PlayedFrames();
+    std::size_t last = played.size() / 2;
+    while (last > 0 && played[2 * (last - 1)] == 0)
+        --last;
+    ASSERT_GT(last, 44100u / 5);
+    // The loudest sample of each 1 ms before the end: it falls away smoothly.
+    const auto peakOfMs = [&](std::size_t end) {
+        int peak = 0;
+        for (std::size_t i = end - 44; i < end; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(played[2 * i])));
+        return peak;
+    };
+    const int full = peakOfMs(last - 441);
+    EXPECT_GT(full, 16000) << "the tone was at full level 10 ms before its end";
+    EXPECT_LT(peakOfMs(last), full / 4) << "the last millisecond is faded";
+    EXPECT_LT(peakOfMs(last - 220), full * 3 / 4) << "fading 5 ms before the end";
 }
 
 } // namespace
