@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -189,6 +190,22 @@ TEST(CEngineRealSoundTest, LeftToneWithGateOffAndOnPlaysWithoutAGlitch)
     const long end = static_cast<long>(bursts[1].end) - c - rate / 50;
     EXPECT_EQ(Mismatches(left, c, ideal, g, h, h, end), 0) << "second plateau";
     EXPECT_GT(end - h, rate) << "the second burst was cut short";
+
+    // The stop came in the middle of the second burst: the tone fades out over
+    // milliseconds instead of stepping from its level to silence.
+    std::size_t last = left.size();
+    while (last > 0 && left[last - 1] == 0.0)
+        --last;
+    const auto peakOfMs = [&](std::size_t stop) {
+        double peak = 0.0;
+        for (std::size_t i = stop - static_cast<std::size_t>(rate) / 1000; i < stop; ++i)
+            peak = std::max(peak, std::fabs(left[i]));
+        return peak;
+    };
+    const double full = kAmplitude * 32767.0;
+    EXPECT_NEAR(peakOfMs(last - static_cast<std::size_t>(rate) / 50), full, full * 0.02) << "full level 20 ms before the end";
+    EXPECT_LT(peakOfMs(last), full / 4) << "the last millisecond is faded";
+    EXPECT_LT(peakOfMs(last - static_cast<std::size_t>(rate) / 200), full * 3 / 4) << "fading 5 ms before the end";
 }
 
 } // namespace
