@@ -52,9 +52,14 @@ configure_and_build build "" ON && run_suite build || failed=1
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 configure_and_build build-asan address OFF && run_suite build-asan || failed=1
 
+# The real-sound tests whose threads are all ours run here too, one at a time;
+# those that start the whole program would report the window toolkit's own,
+# uninstrumented threads.
 echo "== ThreadSanitizer (threaded tests) =="
 configure_and_build build-tsan thread OFF && \
-  ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound || failed=1
+  ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound && \
+  ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
+    -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest)' || failed=1
 
 echo "== Debian package: installed, started from the menu's command, removed =="
 tests/package/package_test.sh build || failed=1
