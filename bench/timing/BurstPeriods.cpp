@@ -1,5 +1,5 @@
 // The periods between tone bursts as a listener gets them: the real program on
-// the test display and sound server, manual on the left 1000 Hz channel at an
+// the test display and sound server, manual on the left 8000 Hz channel at an
 // interval of 100 ms, recorded from the sink's monitor for 100 bursts. Every
 // burst is the same samples, so the distance between the first audible samples
 // of two bursts is their period, to the sample. bench_timing.sh runs it at
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kInterval = 100;
 constexpr int kBursts = 100;
-constexpr int kLeft1000Hz = 3;
+constexpr int kLeft8000Hz = 7;
 
 void WriteSettings(const std::filesystem::path& configHome, int nRate)
 {
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const int rate = capture.SampleRate();
     WriteSettings(home, rate);
     CDialog probe(*FindDialogTemplate(IDD_VELMORA_DIALOG));
-    const QPoint button = probe.GetDlgItem(CHANNEL_CONTROL_IDS[kLeft1000Hz].nManualButton)->geometry().center();
+    const QPoint button = probe.GetDlgItem(CHANNEL_CONTROL_IDS[kLeft8000Hz].nManualButton)->geometry().center();
 
     if (!capture.Start())
         return 1;

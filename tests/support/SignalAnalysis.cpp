@@ -211,15 +211,14 @@ RampStarts FindRampStarts(const std::vector<double>& samples, const Burst& burst
 
 std::size_t FirstSound(const std::vector<double>& samples, std::size_t from, std::size_t silence)
 {
-    std::size_t first = from;
-    std::size_t zeros = 0;
-    for (std::size_t i = from + 1; i-- > 0 && zeros < silence;) {
-        if (samples[i] != 0.0) {
-            first = i;
-            zeros = 0;
-        } else {
-            ++zeros;
-        }
+    // Back to a silence long enough, then forward to the first sound after it:
+    // `from` may lie in the sound or in the silence just before it.
+    std::size_t i = std::min(from, samples.size());
+    for (std::size_t zeros = 0; i > 0 && zeros < silence;) {
+        --i;
+        zeros = samples[i] == 0.0 ? zeros + 1 : 0;
     }
-    return first;
+    while (i < samples.size() && samples[i] == 0.0)
+        ++i;
+    return i;
 }

@@ -32,8 +32,8 @@ std::vector<Burst> FindBursts(const std::vector<double>& samples, int rate, doub
 std::vector<double> SineAmplitudeTrack(const std::vector<double>& samples, double frequency, int rate,
     std::size_t window, std::size_t hop);
 
-// The first non-zero sample of the sound that is under way at `from`: going
-// back from there, where `silence` zero samples in a row are found.
+// The first non-zero sample of the sound under way at `from`, or about to
+// begin there: the first after the last `silence` zero samples in a row.
 std::size_t FirstSound(const std::vector<double>& samples, std::size_t from, std::size_t silence);
 
 struct RampStarts {

@@ -61,3 +61,14 @@ TEST(SignalAnalysis, SeparateBurstsAreCountedApart)
         x[i] += second[i];
     EXPECT_EQ(FindBursts(x, kRate, -60.0).size(), 2u);
 }
+
+// Whether the search starts inside the sound or in the silence just before it,
+// the first non-zero sample after the silence is the onset.
+TEST(SignalAnalysis, FirstSoundIsFoundFromInsideOrJustBefore)
+{
+    std::vector<double> samples(3000, 0.0);
+    for (std::size_t i = 1000; i < 2000; i += 3)
+        samples[i] = 1.0; // sporadic, as a quiet attack is after 16-bit rounding
+    for (const std::size_t from : {900u, 999u, 1000u, 1500u, 1999u})
+        EXPECT_EQ(FirstSound(samples, from, 200), 1000u) << "from " << from;
+}
