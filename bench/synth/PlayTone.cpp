@@ -1,5 +1,6 @@
 // Plays a 1 kHz tone for 10 s through the started engine on ALSA's default
-// device, the way the program does, for measuring its CPU time:
+// device, the way the program does, for measuring its CPU time, and stops it
+// in the middle of the tone:
 //     /usr/bin/time -f "%U %S" play_tone
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,13 @@ int main()
     relay.RelayFor(engine, std::chrono::seconds(10));
     auto* pAlsa = dynamic_cast<CAlsaWaveOut*>(&CScopedWaveOutBackend::Current());
     const unsigned long long underruns = pAlsa != nullptr ? pAlsa->Underruns(engine.m_pWaveOut->m_hWaveOut) : 0;
+    // A stop in the middle of the tone: it fades out, and the window must have
+    // control back within 100 ms.
+    const auto stopStart = std::chrono::steady_clock::now();
     engine.Stop();
-    std::fprintf(stderr, "underruns: %llu\n", underruns);
+    const std::chrono::duration<double, std::milli> stopTook = std::chrono::steady_clock::now() - stopStart;
+    std::fprintf(stderr, "underruns: %llu, gaps: %llu, late gate changes: %llu, stop in a tone: %.1f ms\n", underruns,
+                 static_cast<unsigned long long>(engine.m_nGaps), static_cast<unsigned long long>(engine.m_nLateGates),
+                 stopTook.count());
     return 0;
 }
