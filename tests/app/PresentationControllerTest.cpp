@@ -225,19 +225,20 @@ TEST_F(PresentationControllerTest, FirstToneReachesTheCardOnItsEarOnly)
 {
     m_pDlg->ToggleManual(1, 3);
     Slider(1, 3)->setValue(100);
-    // The render thread writes ahead of the card's clock; move the clock until
-    // tone arrives.
+    // The card plays by the clock, as a device does, so the render thread
+    // keeps ahead of it; the window relays its done notices.
+    m_card.StartRealTime();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     bool bHeard = false;
     std::vector<std::int16_t> played;
     while (!bHeard && std::chrono::steady_clock::now() < deadline) {
-        m_card.Advance(441);
         m_pDlg->DispatchPostedMessages();
         played = m_card.PlayedFrames();
         for (std::size_t i = 0; i + 1 < played.size(); i += 2)
             bHeard = bHeard || played[i + 1] != 0;
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    m_card.StopRealTime();
     EXPECT_TRUE(bHeard);
     for (std::size_t i = 0; i < played.size(); i += 2)
         ASSERT_EQ(played[i], 0) << "left sample of frame " << i / 2;
