@@ -7,118 +7,24 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 
 #include "CDialog.h"
 #include "CMonitorCapture.h"
+#include "CProgram.h"
+#include "CaptionImages.h"
 #include "Resources.h"
 #include "SignalAnalysis.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-class CProgram {
-public:
-    explicit CProgram(const std::filesystem::path& configHome)
-    {
-        std::vector<std::string> env;
-        for (char** p = environ; *p != nullptr; ++p) {
-            if (std::string(*p).rfind("XDG_CONFIG_HOME=", 0) != 0 && std::string(*p).rfind("QT_QPA_PLATFORM=", 0) != 0)
-                env.emplace_back(*p);
-        }
-        env.push_back("XDG_CONFIG_HOME=" + configHome.string());
-        std::vector<char*> envp;
-        for (std::string& entry : env)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(VELMORA_BINARY), nullptr};
-        if (posix_spawn(&m_pid, VELMORA_BINARY, nullptr, nullptr, argv, envp.data()) != 0)
-            m_pid = -1;
-    }
-    ~CProgram()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    CProgram(const CProgram&) = delete;
-    CProgram& operator=(const CProgram&) = delete;
-
-    bool Started() const { return m_pid > 0; }
-
-    // True when the program ended on its own, with status 0, within the time.
-    bool EndsWithin(milliseconds limit)
-    {
-        const auto deadline = Clock::now() + limit;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            }
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return false;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-std::string FindWindow()
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < deadline) {
-        std::string id = RunCommand("xdotool search --onlyvisible --name 'ヴェルモラ' 2>/dev/null | head -1");
-        if (!id.empty())
-            return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    return {};
-}
-
-// Mean absolute grey difference over the middle of the rectangle, where the caption is.
-double CaptionDifference(const QImage& a, const QImage& b)
-{
-    const QRect middle(a.width() / 5, a.height() / 4, a.width() * 3 / 5, a.height() / 2);
-    double dSum = 0.0;
-    for (int y = middle.top(); y <= middle.bottom(); ++y) {
-        for (int x = middle.left(); x <= middle.right(); ++x)
-            dSum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
-    }
-    return dSum / (middle.width() * middle.height());
-}
-
-QImage RenderButton(QPushButton* button, const char* caption)
-{
-    button->setText(QString::fromUtf8(caption));
-    return button->grab().toImage();
-}
 
 } // namespace
 
@@ -141,7 +47,7 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
     const auto captureStart = Clock::now();
-    CProgram program(configHome);
+    CProgram program({{"XDG_CONFIG_HOME", configHome.string()}});
     ASSERT_TRUE(program.Started());
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty());

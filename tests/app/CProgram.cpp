@@ -1,0 +1,98 @@
+#include "CProgram.h"
+
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bool Overridden(const std::string& entry, const CProgram::Environment& overrides)
+{
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+        return true;
+    for (const auto& [name, value] : overrides) {
+        if (entry.rfind(name + "=", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CProgram::CProgram(const Environment& overrides)
+{
+    std::vector<std::string> env;
+    for (char** p = environ; *p != nullptr; ++p) {
+        if (!Overridden(*p, overrides))
+            env.emplace_back(*p);
+    }
+    for (const auto& [name, value] : overrides)
+        env.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(VELMORA_BINARY), nullptr};
+    if (posix_spawn(&m_pid, VELMORA_BINARY, nullptr, nullptr, argv, envp.data()) != 0)
+        m_pid = -1;
+}
+
+CProgram::~CProgram()
+{
+    if (m_pid > 0) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool CProgram::EndsWithin(milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+}
+
+std::string CProgram::Stacks() const
+{
+    if (m_pid <= 0)
+        return {};
+    return RunCommand("gdb -batch -ex 'thread apply all bt' -p " + std::to_string(m_pid) + " 2>&1");
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string FindWindow()
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline) {
+        std::string id = RunCommand("xdotool search --onlyvisible --name 'ヴェルモラ' 2>/dev/null | head -1");
+        if (!id.empty())
+            return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    return {};
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The built program, started as a process of its own with a private
+// environment, for tests that drive it on the test display with xdotool.
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+class CProgram {
+public:
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts the program with this environment on top of the test's own (a
+    // variable given here replaces the test's); QT_QPA_PLATFORM is dropped.
+    explicit CProgram(const Environment& overrides);
+    // Kills the program if it still runs.
+    ~CProgram();
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
+    // True when the program ended on its own, with status 0, within the time.
+    bool EndsWithin(std::chrono::milliseconds limit);
+    // The stack of every thread of the running program, from gdb; empty without gdb.
+    std::string Stacks() const;
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Standard output of a shell command.
+std::string RunCommand(const std::string& command);
+// The id of the program's visible main window, waiting up to 15 s for it; empty if none.
+std::string FindWindow();
