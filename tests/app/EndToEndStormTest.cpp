@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -33,7 +34,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kClicks = 1000;
-constexpr int kToneRow = 3; // left, 1000 Hz
+// Left, 8000 Hz: its 46 ms ramps leave a plateau within a 100 ms tone. At
+// 1000 Hz and below the ramp outlasts the tone, whose attack is then cut off
+// by the release, as designed.
+constexpr int kToneRow = 7;
 
 // A button of the window as the same template lays it out on this display,
 // with how it looks under each caption it can have.
@@ -68,7 +72,14 @@ Layout ProbeLayout()
 std::string ClickAt(const std::string& window, const QPoint& point)
 {
     return "mousemove --window " + window + " " + std::to_string(point.x()) + " " + std::to_string(point.y()) +
-           " click 1\n";
+           " click --delay 0 1\n";
+}
+
+// Runs xdotool commands, one a line, as one chain.
+void Xdotool(std::string commands)
+{
+    std::replace(commands.begin(), commands.end(), '\n', ' ');
+    RunCommand("xdotool " + commands);
 }
 
 // The slider is clicked right of its thumb (which takes the focus) and sent to its end.
@@ -136,7 +147,7 @@ void WriteSettings(const std::filesystem::path& configHome, const std::vector<un
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Whole bursts of the recorded left ear at full level and 1000 Hz, none on the right.
+// Whole bursts of the recorded left ear with a full-level plateau at 8000 Hz, none on the right.
 int FullToneBursts(const std::vector<std::int16_t>& samples, int rate)
 {
     const std::vector<double> left = ChannelOf(samples, 0);
@@ -145,14 +156,15 @@ int FullToneBursts(const std::vector<std::int16_t>& samples, int rate)
     for (const Burst& burst : FindBursts(left, rate, -20.0)) {
         if (burst.begin == 0 || burst.end >= left.size())
             continue;
-        const std::vector<double> tone(left.begin() + static_cast<long>(burst.begin),
-                                       left.begin() + static_cast<long>(burst.end));
-        const double dMs = 1000.0 * static_cast<double>(tone.size()) / rate;
-        const double dLevel = SineLevelDbfs(tone);
-        const double dFrequency = EstimateFrequency(tone, rate);
+        const std::size_t nThird = (burst.end - burst.begin) / 3;
+        const std::vector<double> plateau(left.begin() + static_cast<long>(burst.begin + nThird),
+                                          left.begin() + static_cast<long>(burst.end - nThird));
+        const double dMs = 1000.0 * static_cast<double>(burst.end - burst.begin) / rate;
+        const double dLevel = SineLevelDbfs(plateau);
+        const double dFrequency = EstimateFrequency(plateau, rate);
         std::printf("burst at %.0f ms: %.1f ms, %.2f dBFS, %.1f Hz\n", 1000.0 * burst.begin / rate, dMs, dLevel,
                     dFrequency);
-        nFull += dMs >= 90.0 && dLevel > -1.5 && std::abs(dFrequency - 1000.0) < 2.0 ? 1 : 0;
+        nFull += dMs >= 60.0 && dLevel > -0.5 && std::abs(dFrequency - 8000.0) < 5.0 ? 1 : 0;
     }
     return nFull;
 }
@@ -199,24 +211,28 @@ TEST(EndToEndStormTest, ThousandClicksThenAFullToneAndAQuickExit)
     std::vector<const ButtonLook*> stops = StopButtons(window, layout, shot);
     for (int nTry = 0; nTry < 3 && !stops.empty(); ++nTry) {
         EXPECT_EQ(stops.size(), 1u) << "more than one button reads 停止";
-        RunCommand("xdotool " + ClickAt(window, stops.front()->rect.center()));
+        Xdotool(ClickAt(window, stops.front()->rect.center()));
         std::this_thread::sleep_for(milliseconds(400));
         stops = StopButtons(window, layout, shot);
     }
     EXPECT_TRUE(stops.empty()) << "a button still reads 停止";
 
     // A fresh press at full level.
-    RunCommand("xdotool windowfocus " + window + " " + SliderToTop(window, layout.sliders[kToneRow]));
+    Xdotool("windowfocus " + window + "\n" + SliderToTop(window, layout.sliders[kToneRow]));
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
     // An idle null sink works in 2 s blocks; let the recorder settle first.
     std::this_thread::sleep_for(milliseconds(2000));
     const std::string toneButton = ClickAt(window, layout.manual[kToneRow].rect.center());
-    RunCommand("xdotool " + toneButton);
+    Xdotool(toneButton);
     std::this_thread::sleep_for(milliseconds(1600));
-    RunCommand("xdotool " + toneButton);
+    Xdotool(toneButton);
     std::this_thread::sleep_for(milliseconds(500));
-    const int nFull = FullToneBursts(capture.Stop(), capture.SampleRate());
+    const std::vector<std::int16_t> samples = capture.Stop();
+    std::ofstream(artifacts / ("storm_" + std::to_string(seed) + "_tone.raw"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()),
+               static_cast<std::streamsize>(samples.size() * sizeof(samples[0])));
+    const int nFull = FullToneBursts(samples, capture.SampleRate());
     EXPECT_GE(nFull, 2) << "expected whole full-level bursts after the storm; stacks:\n" << program.Stacks();
 
     RunCommand("xdotool windowfocus " + window + " key Escape");

@@ -201,9 +201,10 @@ TEST_F(StormTest, ThousandRandomPressesLeaveAWorkingWindow)
         << "idle window after the storm, " << Describe(Threads()) << "; before it, " << Describe(windowBaseline);
 
     // A fresh manual press at full level sounds on its own ear and frequency.
+    // At 8000 Hz the ramps leave a plateau within a 100 ms tone.
     const std::size_t nFrom = m_card.PlayedFrames().size() / 2;
-    Slider(1, 3)->setValue(100);
-    QTest::mouseClick(ManualButton(1, 3), Qt::LeftButton);
+    Slider(1, 7)->setValue(100);
+    QTest::mouseClick(ManualButton(1, 7), Qt::LeftButton);
     EXPECT_EQ(Violation(), "");
     std::vector<double> right;
     const bool bHeard = ProcessEventsUntil(
@@ -216,10 +217,11 @@ TEST_F(StormTest, ThousandRandomPressesLeaveAWorkingWindow)
         milliseconds(10000));
     ASSERT_TRUE(bHeard) << "no whole tone burst on the right ear after the storm";
     const Burst burst = FindBursts(right, kRate, -20.0).front();
-    const std::vector<double> tone(right.begin() + static_cast<long>(burst.begin),
-                                   right.begin() + static_cast<long>(burst.end));
-    EXPECT_NEAR(EstimateFrequency(tone, kRate), 1000.0, 2.0);
-    EXPECT_GT(SineLevelDbfs(tone), -3.0) << "the slider's full level";
+    const std::size_t nThird = (burst.end - burst.begin) / 3;
+    const std::vector<double> plateau(right.begin() + static_cast<long>(burst.begin + nThird),
+                                      right.begin() + static_cast<long>(burst.end - nThird));
+    EXPECT_NEAR(EstimateFrequency(plateau, kRate), 8000.0, 5.0);
+    EXPECT_GT(SineLevelDbfs(plateau), -0.5) << "the slider's full level";
 
     // Closing as a person does, during the presentation: everything ends and the settings are saved.
     QTest::keyClick(m_pDlg.get(), Qt::Key_Escape);
