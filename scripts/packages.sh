@@ -3,7 +3,7 @@
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libasound2-dev libasound2-plugins
   libchm-dev fp-utils fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev pulseaudio pulseaudio-utils sox
-  xvfb xdotool imagemagick)
+  xvfb xdotool imagemagick time)
 HEADLESS_PACKAGES=(xvfb imagemagick xdotool)
 
 # Installs whatever of the given packages is missing: with apt-get when root,
