@@ -18,6 +18,20 @@ thread_cpu() {
   done
 }
 
+# tid and role of the program's own threads, read off their stacks by gdb (if
+# installed); the window thread is the process's first.
+thread_roles() {
+  echo "$app_pid window"
+  command -v gdb >/dev/null || return 0
+  gdb -batch -ex "thread apply all bt" -p "$app_pid" 2>/dev/null | awk -v pid="$app_pid" '
+    /^Thread [0-9]+ .*LWP [0-9]+/ { match($0, /LWP [0-9]+/); tid = substr($0, RSTART + 4, RLENGTH - 4) }
+    tid == pid { next }
+    /CAlsaWaveDevice/ { role[tid] = "device" }
+    /CStereoSynthesis/ { role[tid] = "render" }
+    /CTimerService/ { role[tid] = "timer" }
+    END { for (t in role) print t, role[t] }'
+}
+
 start_program
 wait_for_window || exit 1
 sleep 1
@@ -27,15 +41,18 @@ click_control manual 3
 sleep 10
 after=$(cpu_ms "/proc/$app_pid/stat")
 threads_after=$(thread_cpu)
+roles=$(thread_roles | LC_ALL=C sort)
 click_control manual 3
 close_program
 program_ms=$((after - before))
 
 echo "== Program, 10 s of manual presentation =="
 echo "whole process: $program_ms ms"
-echo "per thread (tid name ms; threads that ended meanwhile are in the whole figure only):"
-join -a 1 -e 0 -o 1.1,1.2,1.3,2.3 <(echo "$threads_after" | sort) <(echo "$threads_before" | sort) |
-  awk '{ printf "  %-8s %-16s %5d ms\n", $1, $2, $3 - $4 }'
+echo "per thread (tid, name, role, CPU; threads that ended meanwhile count in the whole figure only):"
+LC_ALL=C join -a 1 -e 0 -o 1.1,1.2,1.3,2.3 <(echo "$threads_after" | LC_ALL=C sort) \
+  <(echo "$threads_before" | LC_ALL=C sort) |
+  LC_ALL=C join -a 1 -e - -o 1.1,1.2,1.3,1.4,2.2 - <(echo "$roles") |
+  awk '{ printf "  %-8s %-16s %-7s %5d ms\n", $1, $2, $5, $3 - $4 }'
 
 echo "== sox play, 10 s sine 1000 Hz, ALSA default =="
 time_file=$(mktemp)

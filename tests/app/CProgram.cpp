@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,8 +40,10 @@ CProgram::CProgram(const Environment& overrides)
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(VELMORA_BINARY), nullptr};
-    if (posix_spawn(&m_pid, VELMORA_BINARY, nullptr, nullptr, argv, envp.data()) != 0)
+    // Another build of the program (a Release one, say) can stand in for this build's.
+    const char* other = std::getenv("VELMORA_PROGRAM");
+    char* argv[] = {const_cast<char*>(other != nullptr ? other : VELMORA_BINARY), nullptr};
+    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0)
         m_pid = -1;
 }
 

@@ -11,7 +11,7 @@ class CProgram {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    // Starts the program with this environment on top of the test's own (a
+    // Starts the program (VELMORA_PROGRAM when set, else this build's) with this environment on top of the test's own (a
     // variable given here replaces the test's); QT_QPA_PLATFORM is dropped.
     explicit CProgram(const Environment& overrides);
     // Kills the program if it still runs.
