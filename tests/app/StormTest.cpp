@@ -206,17 +206,16 @@ TEST_F(StormTest, ThousandRandomPressesLeaveAWorkingWindow)
     Slider(1, 7)->setValue(100);
     QTest::mouseClick(ManualButton(1, 7), Qt::LeftButton);
     EXPECT_EQ(Violation(), "");
-    std::vector<double> right;
-    const bool bHeard = ProcessEventsUntil(
-        [&] {
-            right = RightEarSince(nFrom);
-            const std::vector<Burst> bursts = FindBursts(right, kRate, -20.0);
-            // A whole burst: it has ended before the end of what was played.
-            return !bursts.empty() && bursts.front().end + kRate / 100 < right.size();
-        },
-        milliseconds(10000));
-    ASSERT_TRUE(bHeard) << "no whole tone burst on the right ear after the storm";
-    const Burst burst = FindBursts(right, kRate, -20.0).front();
+    // One second holds three cycles. The played frames are read once: a copy
+    // holds the card's lock, which the render thread needs too.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return m_card.Position() >= kRate; }, milliseconds(10000)))
+        << "the card played " << m_card.Position() << " frames of the press";
+    const std::vector<double> right = RightEarSince(nFrom);
+    const std::vector<Burst> bursts = FindBursts(right, kRate, -20.0);
+    // A whole burst: it has ended before the end of what was played.
+    ASSERT_TRUE(!bursts.empty() && bursts.front().end + kRate / 100 < right.size())
+        << "no whole tone burst on the right ear after the storm";
+    const Burst burst = bursts.front();
     const std::size_t nThird = (burst.end - burst.begin) / 3;
     const std::vector<double> plateau(right.begin() + static_cast<long>(burst.begin + nThird),
                                       right.begin() + static_cast<long>(burst.end - nThird));
