@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     if (!capture.Start())
         return 1;
     const auto captureStart = std::chrono::steady_clock::now();
-    CProgram program(home, home / "data");
+    CProgram program({{"XDG_CONFIG_HOME", home.string()}, {"XDG_DATA_HOME", (home / "data").string()}});
     const std::string window = FindWindow("ヴェルモラ");
     if (window.empty())
         return 1;

@@ -2,10 +2,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
-#include <vector>
 
 extern char** environ;
 
@@ -14,10 +14,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-bool IsReplaced(const std::string& entry)
+bool Overridden(const std::string& entry, const CProgram::Environment& overrides)
 {
-    for (const char* name : {"XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "QT_QPA_PLATFORM="}) {
-        if (entry.rfind(name, 0) == 0)
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+        return true;
+    for (const auto& [name, value] : overrides) {
+        if (entry.rfind(name + "=", 0) == 0)
             return true;
     }
     return false;
@@ -25,45 +27,23 @@ bool IsReplaced(const std::string& entry)
 
 } // namespace
 
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
-            output += buffer;
-        pclose(pipe);
-    }
-    return output;
-}
-
-std::string FindWindow(const std::string& name)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < deadline) {
-        std::string id = RunCommand("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null | head -1");
-        if (!id.empty())
-            return id.substr(0, id.find('\n'));
-        std::this_thread::sleep_for(milliseconds(50));
-    }
-    return {};
-}
-
-CProgram::CProgram(const std::filesystem::path& configHome, const std::filesystem::path& dataHome)
+CProgram::CProgram(const Environment& overrides)
 {
     std::vector<std::string> env;
     for (char** p = environ; *p != nullptr; ++p) {
-        if (!IsReplaced(*p))
+        if (!Overridden(*p, overrides))
             env.emplace_back(*p);
     }
-    env.push_back("XDG_CONFIG_HOME=" + configHome.string());
-    env.push_back("XDG_DATA_HOME=" + dataHome.string());
+    for (const auto& [name, value] : overrides)
+        env.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(VELMORA_BINARY), nullptr};
-    if (posix_spawn(&m_pid, VELMORA_BINARY, nullptr, nullptr, argv, envp.data()) != 0)
+    // Another build of the program (a Release one, say) can stand in for this build's.
+    const char* other = std::getenv("VELMORA_PROGRAM");
+    char* argv[] = {const_cast<char*>(other != nullptr ? other : VELMORA_BINARY), nullptr};
+    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0)
         m_pid = -1;
 }
 
@@ -87,4 +67,35 @@ bool CProgram::EndsWithin(milliseconds limit)
         std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
+}
+
+std::string CProgram::Stacks() const
+{
+    if (m_pid <= 0)
+        return {};
+    return RunCommand("gdb -batch -ex 'thread apply all bt' -p " + std::to_string(m_pid) + " 2>&1");
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof(buffer), pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+std::string FindWindow(const std::string& name)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline) {
+        std::string id = RunCommand("xdotool search --onlyvisible --name '" + name + "' 2>/dev/null | head -1");
+        if (!id.empty())
+            return id.substr(0, id.find('\n'));
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    return {};
 }

@@ -1,27 +1,38 @@
 #pragma once
-// The real program, started on the test display with private settings and data
-// folders, and the shell commands that drive it as a person would.
+// The built program, started as a process of its own with a private
+// environment, for tests that drive it on the test display with xdotool.
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <sys/types.h>
-
-std::string RunCommand(const std::string& command);
-
-// The id of the first visible window whose name matches, waiting up to 15 s; empty if none.
-std::string FindWindow(const std::string& name);
+#include <utility>
+#include <vector>
 
 class CProgram {
 public:
-    CProgram(const std::filesystem::path& configHome, const std::filesystem::path& dataHome);
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+
+    // Starts the program (VELMORA_PROGRAM when set, else this build's) with this environment on top of the test's own (a
+    // variable given here replaces the test's); QT_QPA_PLATFORM is dropped.
+    explicit CProgram(const Environment& overrides);
+    // Kills the program if it still runs.
     ~CProgram();
     CProgram(const CProgram&) = delete;
     CProgram& operator=(const CProgram&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
+
     // True when the program ended on its own, with status 0, within the time.
     bool EndsWithin(std::chrono::milliseconds limit);
+    // The stack of every thread of the running program, from gdb; empty without gdb.
+    std::string Stacks() const;
 
 private:
     pid_t m_pid = -1;
 };
+
+// Standard output of a shell command.
+std::string RunCommand(const std::string& command);
+// The id of the first visible window whose name matches (the program's main
+// window unless told), waiting up to 15 s for it; empty if none.
+std::string FindWindow(const std::string& name = "ヴェルモラ");

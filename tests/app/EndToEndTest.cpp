@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "CDialog.h"
 #include "CMonitorCapture.h"
 #include "CProgram.h"
+#include "CaptionImages.h"
 #include "Resources.h"
 #include "SignalAnalysis.h"
 
@@ -25,24 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// Mean absolute grey difference over the middle of the rectangle, where the caption is.
-double CaptionDifference(const QImage& a, const QImage& b)
-{
-    const QRect middle(a.width() / 5, a.height() / 4, a.width() * 3 / 5, a.height() / 2);
-    double dSum = 0.0;
-    for (int y = middle.top(); y <= middle.bottom(); ++y) {
-        for (int x = middle.left(); x <= middle.right(); ++x)
-            dSum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
-    }
-    return dSum / (middle.width() * middle.height());
-}
-
-QImage RenderButton(QPushButton* button, const char* caption)
-{
-    button->setText(QString::fromUtf8(caption));
-    return button->grab().toImage();
-}
 
 } // namespace
 
@@ -65,9 +47,9 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
     const auto captureStart = Clock::now();
-    CProgram program(configHome, configHome / "data");
+    CProgram program({{"XDG_CONFIG_HOME", configHome.string()}});
     ASSERT_TRUE(program.Started());
-    const std::string window = FindWindow("ヴェルモラ");
+    const std::string window = FindWindow();
     ASSERT_FALSE(window.empty());
     const std::string click = "xdotool mousemove --window " + window + " " +
                               std::to_string(rect.center().x()) + " " + std::to_string(rect.center().y()) +
@@ -85,8 +67,7 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     ASSERT_EQ(shot.size(), stopImage.size());
     const double dStop = CaptionDifference(shot, stopImage);
     const double dManual = CaptionDifference(shot, manualImage);
-    EXPECT_LT(dStop, dManual) << "the pressed button should read 停止 (differences " << dStop << " and "
-                              << dManual << ")";
+    EXPECT_LT(dStop, dManual) << "the pressed button should read 停止";
 
     // Four cycles of 1.5 s; stop while the tone is off.
     std::this_thread::sleep_until(tonesStart + milliseconds(5500));

@@ -161,7 +161,7 @@ TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheSliderLevelAndReportedInThePdf
     auto* slider = qobject_cast<QSlider*>(probe.GetDlgItem(CHANNEL_CONTROL_IDS[kRight1000Hz].nSlider));
     const QRect resultsRect = probe.GetDlgItem(IDC_RESULTS)->geometry();
 
-    CProgram program(root / "config", root / "data");
+    CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}});
     ASSERT_TRUE(program.Started());
     const std::string window = FindWindow("ヴェルモラ");
     ASSERT_FALSE(window.empty());
