@@ -47,7 +47,7 @@ TEST(EndToEndTest, ManualToneOnTheLeftEarThenStopAndExit)
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
     const auto captureStart = Clock::now();
-    CProgram program({{"XDG_CONFIG_HOME", configHome.string()}});
+    CProgram program({{"XDG_CONFIG_HOME", configHome.string()}, {"XDG_DATA_HOME", (configHome / "data").string()}});
     ASSERT_TRUE(program.Started());
     const std::string window = FindWindow();
     ASSERT_FALSE(window.empty());
