@@ -7,11 +7,11 @@ std::string IsoLocalTime(std::time_t time)
     std::tm local{};
     localtime_r(&time, &local);
     char text[40];
-    std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string result = text;
+    const std::size_t nLength = std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S%z", &local);
+    if (nLength < 2)
+        return {};
     // %z gives +0100; ISO 8601's extended form wants +01:00.
-    result.insert(result.size() - 2, ":");
-    return result;
+    return std::string(text, nLength - 2) + ':' + std::string(text + nLength - 2, 2);
 }
 
 std::optional<std::time_t> ParseIsoTime(const std::string& text)
