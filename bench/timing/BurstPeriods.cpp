@@ -30,14 +30,6 @@ constexpr int kInterval = 100;
 constexpr int kBursts = 100;
 constexpr int kLeft8000Hz = 7;
 
-void WriteSettings(const std::filesystem::path& configHome, int nRate)
-{
-    std::filesystem::create_directories(configHome / "vlm");
-    const std::int32_t record[3] = {nRate, kInterval, 1};
-    std::ofstream(configHome / "vlm" / "setup_vlm.ini", std::ios::binary)
-        .write(reinterpret_cast<const char*>(record), sizeof(record));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -53,7 +45,7 @@ int main(int argc, char** argv)
     const std::filesystem::path home = pattern;
     CMonitorCapture capture;
     const int rate = capture.SampleRate();
-    WriteSettings(home, rate);
+    WriteSettings(home, rate, kInterval);
     CDialog probe(*FindDialogTemplate(IDD_VELMORA_DIALOG));
     const QPoint button = probe.GetDlgItem(CHANNEL_CONTROL_IDS[kLeft8000Hz].nManualButton)->geometry().center();
 

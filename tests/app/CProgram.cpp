@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -98,4 +99,15 @@ std::string FindWindow(const std::string& name)
         std::this_thread::sleep_for(milliseconds(50));
     }
     return {};
+}
+
+void WriteSettings(const std::filesystem::path& configHome, std::int32_t nRate, std::int32_t nInterval)
+{
+    std::filesystem::create_directories(configHome / "vlm");
+    unsigned char bytes[12];
+    const std::int32_t record[3] = {nRate, nInterval, 1};
+    for (int i = 0; i < 12; ++i)
+        bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(record[i / 4]) >> (8 * (i % 4)));
+    std::ofstream(configHome / "vlm" / "setup_vlm.ini", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
 }

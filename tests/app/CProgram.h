@@ -2,6 +2,8 @@
 // The built program, started as a process of its own with a private
 // environment, for tests that drive it on the test display with xdotool.
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -36,3 +38,6 @@ std::string RunCommand(const std::string& command);
 // The id of the first visible window whose name matches (the program's main
 // window unless told), waiting up to 15 s for it; empty if none.
 std::string FindWindow(const std::string& name = "ヴェルモラ");
+// The program's settings file in configHome, as the program writes it: rate,
+// interval and direction, little-endian 32-bit integers.
+void WriteSettings(const std::filesystem::path& configHome, std::int32_t nRate, std::int32_t nInterval);

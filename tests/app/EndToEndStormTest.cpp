@@ -140,13 +140,6 @@ std::filesystem::path MakeTempDir(const char* prefix)
     return mkdtemp(pattern.data()) != nullptr ? std::filesystem::path(pattern) : std::filesystem::path();
 }
 
-void WriteSettings(const std::filesystem::path& configHome, const std::vector<unsigned char>& bytes)
-{
-    std::filesystem::create_directories(configHome / "vlm");
-    std::ofstream out(configHome / "vlm" / "setup_vlm.ini", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Whole bursts of the recorded left ear with a full-level plateau at 8000 Hz, none on the right.
 int FullToneBursts(const std::vector<std::int16_t>& samples, int rate)
 {
@@ -183,9 +176,9 @@ TEST(EndToEndStormTest, ThousandClicksThenAFullToneAndAQuickExit)
     const std::filesystem::path dataHome = MakeTempDir("velmora-storm-data");
     ASSERT_FALSE(configHome.empty());
     ASSERT_FALSE(dataHome.empty());
-    // 44100 Hz, interval 100 ms, upwards.
+    WriteSettings(configHome, 44100, 100);
+    // What the program writes back at exit: 44100 Hz, 100 ms, upwards.
     const std::vector<unsigned char> settings{0x44, 0xAC, 0, 0, 100, 0, 0, 0, 1, 0, 0, 0};
-    WriteSettings(configHome, settings);
     const Layout layout = ProbeLayout();
 
     CProgram program({{"XDG_CONFIG_HOME", configHome.string()}, {"XDG_DATA_HOME", dataHome.string()}});

@@ -40,14 +40,6 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-void WriteSettings(const std::filesystem::path& configHome, int nRate, int nInterval)
-{
-    std::filesystem::create_directories(configHome / "vlm");
-    const std::int32_t record[3] = {nRate, nInterval, 1};
-    std::ofstream(configHome / "vlm" / "setup_vlm.ini", std::ios::binary)
-        .write(reinterpret_cast<const char*>(record), sizeof(record));
-}
-
 // Mean absolute grey difference of two images of one size.
 double Difference(const QImage& a, const QImage& b)
 {
