@@ -9,9 +9,10 @@ source "$root/scripts/xvfb.sh"
 build_program() {
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
     -DVELMORA_BUILD_BENCH=ON >/dev/null
-  cmake --build "$build" -j"$(nproc)" --target velmora control_center >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target velmora control_center wake_floor >/dev/null
   program="$build/app/velmora"
   control_center="$build/bench/program/control_center"
+  wake_floor="$build/bench/program/wake_floor"
 }
 
 started_xvfb=0
@@ -93,6 +94,11 @@ cpu_ms() {
   stat=${stat##*) }
   set -- $stat
   echo $(((${12} + ${13}) * 1000 / clock_ticks))
+}
+
+# Voluntary + involuntary context switches of a /proc status file.
+switches() {
+  awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' "$1" 2>/dev/null || echo 0
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
