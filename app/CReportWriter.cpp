@@ -1,5 +1,6 @@
 #include "CReportWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPageSize>
@@ -11,6 +12,7 @@
 #include "CResultSession.h"
 #include "CResultSummary.h"
 #include "CResultTable.h"
+#include "PdfRadicalNames.h"
 #include "SessionCsv.h"
 
 namespace {
@@ -49,7 +51,19 @@ double DrawTable(QPainter& painter, double dTop, double dWidth, const CResultTab
 
 bool CReportWriter::WritePdf(const QString& path, const CResultSession& current, const CResultSession* baseline)
 {
-    QPdfWriter writer(path);
+    QBuffer pdf;
+    if (!pdf.open(QIODevice::WriteOnly) || !PaintPdf(pdf, current, baseline))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = WithKanjiForRadicals(pdf.data());
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline)
+{
+    QPdfWriter writer(&device);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setResolution(kPdfResolution);

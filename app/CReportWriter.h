@@ -5,6 +5,7 @@
 #include <QString>
 
 class CResultSession;
+class QIODevice;
 
 class CReportWriter {
 public:
@@ -12,4 +13,7 @@ public:
     static bool WritePdf(const QString& path, const CResultSession& current, const CResultSession* baseline);
     static bool WritePng(const QString& path, const CResultSession& current, const CResultSession* baseline);
     static bool WriteCsv(const QString& path, const CResultSession& session);
+
+private:
+    static bool PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline);
 };

@@ -193,8 +193,8 @@ TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheSliderLevelAndReportedInThePdf
     const std::string text = PdfText(pdf);
     char levelDb[16];
     std::snprintf(levelDb, sizeof(levelDb), "%.1f", LevelDbfsOfPosition(nPos) + 60.0);
-    // Text, not a picture of text. (Qt names a few kanji by their radical twins, 力 as ⼒.)
-    EXPECT_NE(text.find("測定の結果"), std::string::npos) << text;
+    // Text, not a picture of text, and the kanji shown, not their radical twins.
+    EXPECT_NE(text.find("聴力測定の結果"), std::string::npos) << text;
     EXPECT_NE(text.find(levelDb), std::string::npos) << "the PDF's table holds " << levelDb << ":\n" << text;
 
     RunCommand("xdotool windowfocus --sync " + window + " key Escape");

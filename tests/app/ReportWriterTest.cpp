@@ -1,0 +1,68 @@
+// The PDF report read back by a PDF reader: its text must be the kanji shown.
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "CReportWriter.h"
+#include "CResultSession.h"
+#include "PdfRadicalNames.h"
+
+namespace {
+
+std::string PdfText(const QString& path)
+{
+    const std::string command = "pdftotext -layout '" + path.toStdString() + "' - 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::string text;
+    std::array<char, 4096> chunk{};
+    while (pipe && std::fgets(chunk.data(), static_cast<int>(chunk.size()), pipe.get()) != nullptr)
+        text += chunk.data();
+    return text;
+}
+
+} // namespace
+
+// Noto CJK shares glyphs between kanji and their Kangxi radical twins, and a
+// PDF written with it reads 力 back as ⼒, 耳 as ⽿: a search for 聴力 fails.
+TEST(ReportWriterTest, PdfTextReadsBackAsTheKanjiShown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CResultSession session({1765880100, 44100, 500, "テスト出力"});
+    session.Record({EAR_RIGHT, 1000, -30.6, EMethod::AutoUp, EFlag::Ok, 0});
+    session.Record({EAR_LEFT, 4000, -48.0, EMethod::Manual, EFlag::Ok, 0});
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
+
+    const std::string text = PdfText(path);
+    for (const char* word : {"聴力測定の結果", "右耳", "左耳", "日時", "出力", "29.4", "12.0"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+}
+
+// Only names are rewritten, never glyph numbers, and a range's first name only
+// when the range is one glyph long (it counts up along a longer one).
+TEST(ReportWriterTest, RadicalNamesBecomeKanjiInPlace)
+{
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<0001> <0003> [<8074> <2F12> <2F7F>]", "<0001> <0003> [<8074> <529B> <8033>]"},
+        {"<0004> <0004> <2F47>", "<0004> <0004> <65E5>"},
+        {"<0005> <0006> <2F00>", "<0005> <0006> <2F00>"},
+        {"<2F12> <2F12> <306E>", "<2F12> <2F12> <306E>"},
+        {"<0007> <0007> <D83DDE00>", "<0007> <0007> <D83DDE00>"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray cmap = QByteArray("1 beginbfrange\n") + c.line + "\nendbfrange\n";
+        const QByteArray renamed = WithKanjiForRadicals(cmap);
+        EXPECT_EQ(renamed, QByteArray("1 beginbfrange\n") + c.expected + "\nendbfrange\n") << c.line;
+    }
+    const QByteArray outside("<0001> <0001> <2F12>\n");
+    EXPECT_EQ(WithKanjiForRadicals(outside), outside);
+}
