@@ -84,10 +84,10 @@ private:
     std::atomic<std::uint64_t> m_nPosition{0};
     std::atomic<std::uint64_t> m_nUnderruns{0};
     // The render thread writes into queued buffers ahead of the position it
-    // last read and reads the position again before it writes more; the device
-    // thread takes those bytes only once the position has moved well past that
-    // read. Releasing here and acquiring before every take turns that timing
-    // into an ordering the memory model (and ThreadSanitizer) can see.
+    // last read and reads the position again before it writes more. Releasing
+    // here and acquiring before every take makes bytes written before that
+    // read visible to the take; a step so late that it meets the take is
+    // left to SharedPcm.
     std::atomic<std::uint64_t> m_nPositionReads{0};
 
     // Drop requests from the window thread, acknowledged by the device thread.

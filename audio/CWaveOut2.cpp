@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "MessageBox.h"
+#include "SharedPcm.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ void CWaveOut2::ForEachSpan(int nBuffer, int nOffset, int nFrames, Visit visit) 
     for (int nDone = 0; nDone < nFrames; nBuffer = (nBuffer + 1) % nCount, nOffset = 0) {
         const int nChunk = std::min(nFrames - nDone, nPerBuffer - nOffset);
         BYTE* pData = m_pBuff->m_ppData[nBuffer] + static_cast<std::size_t>(nOffset) * nFrameBytes;
-        visit(reinterpret_cast<std::int16_t*>(pData), nDone, nChunk);
+        visit(pData, nDone, nChunk);
         nDone += nChunk;
     }
 }
@@ -153,9 +153,9 @@ void CWaveOut2::WriteFrames(int nBuffer, int nOffset, const void* pFrames, int n
     nFrames = static_cast<int>(std::min<long long>(nFrames, static_cast<long long>(nCount) * nPerBuffer));
     const BYTE* pSource = static_cast<const BYTE*>(pFrames);
     const std::size_t nFrameBytes = m_pFormat->nBlockAlign;
-    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int nDone, int nChunk) {
-        std::memcpy(pSamples, pSource + static_cast<std::size_t>(nDone) * nFrameBytes,
-                    static_cast<std::size_t>(nChunk) * nFrameBytes);
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](BYTE* pData, int nDone, int nChunk) {
+        SharedPcm::CopyIn(pData, pSource + static_cast<std::size_t>(nDone) * nFrameBytes,
+                          static_cast<std::size_t>(nChunk) * nFrameBytes);
     });
 }
 
@@ -165,15 +165,13 @@ void CWaveOut2::FadeOutFrames(int nBuffer, int nOffset, int nFrames, int nFadeFr
         return;
     constexpr double kHalfPi = 1.5707963267948966;
     const int nChannels = m_pFormat->nChannels;
-    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int nDone, int nChunk) {
-        for (int i = 0; i < nChunk; ++i) {
-            const int k = nDone + i;
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](BYTE* pData, int nDone, int nChunk) {
+        for (int i = 0; i < nChunk * nChannels; ++i) {
+            const int k = nDone + i / nChannels;
             // cos² from full to nothing: smooth at both ends, so no click.
             const double c = k < nFadeFrames ? std::cos(kHalfPi * (k + 1) / nFadeFrames) : 0.0;
-            for (int ch = 0; ch < nChannels; ++ch) {
-                std::int16_t& sample = pSamples[i * nChannels + ch];
-                sample = static_cast<std::int16_t>(std::lround(sample * c * c));
-            }
+            BYTE* pSample = pData + static_cast<std::size_t>(i) * sizeof(std::int16_t);
+            SharedPcm::StoreSample(pSample, static_cast<std::int16_t>(std::lround(SharedPcm::LoadSample(pSample) * c * c)));
         }
     });
 }
@@ -184,9 +182,9 @@ bool CWaveOut2::IsSilent(int nBuffer, int nOffset, int nFrames) const
     if (!m_pBuff->m_bAllocated || nFrames <= 0)
         return bSilent;
     const int nChannels = m_pFormat->nChannels;
-    ForEachSpan(nBuffer, nOffset, nFrames, [&](std::int16_t* pSamples, int, int nChunk) {
-        bSilent = bSilent && std::all_of(pSamples, pSamples + nChunk * nChannels,
-                                         [](std::int16_t v) { return v == 0; });
+    ForEachSpan(nBuffer, nOffset, nFrames, [&](const BYTE* pData, int, int nChunk) {
+        for (int i = 0; bSilent && i < nChunk * nChannels; ++i)
+            bSilent = SharedPcm::LoadSample(pData + static_cast<std::size_t>(i) * sizeof(std::int16_t)) == 0;
     });
     return bSilent;
 }

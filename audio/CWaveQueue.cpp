@@ -1,8 +1,9 @@
 #include "CWaveQueue.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
+
+#include "SharedPcm.h"
 
 CWaveQueue::CWaveQueue(HWAVEOUT hwo, HWND window, UINT nFrameBytes, std::function<void()> onWrite)
     : m_hWaveOut(hwo), m_hWindow(window), m_nFrameBytes(nFrameBytes), m_onWrite(std::move(onWrite))
@@ -84,10 +85,11 @@ std::size_t CWaveQueue::Take(BYTE* pDest, std::size_t nFrames)
         const std::size_t nLeft = m_pHead->dwBufferLength - m_nHeadOffset;
         const std::size_t nChunk = std::min(nLeft, nWanted - nCopied);
         if (nChunk > 0) {
-            std::memcpy(pDest + nCopied, m_pHead->lpData + m_nHeadOffset, nChunk);
+            BYTE* pTaken = reinterpret_cast<BYTE*>(m_pHead->lpData) + m_nHeadOffset;
+            SharedPcm::CopyOut(pDest + nCopied, pTaken, nChunk);
             // Taken bytes turn to silence until they are written again: a
             // late writer leaves a gap, never the sound of a lap ago.
-            std::memset(m_pHead->lpData + m_nHeadOffset, 0, nChunk);
+            SharedPcm::Clear(pTaken, nChunk);
         }
         nCopied += nChunk;
         m_nHeadOffset += static_cast<DWORD>(nChunk);
