@@ -212,7 +212,7 @@ DWORD CAlsaWaveDevice::Position()
 
 DWORD CAlsaWaveDevice::TakeAhead() const
 {
-    return static_cast<DWORD>(m_nBufferFrames);
+    return static_cast<DWORD>(std::max<std::uint64_t>(m_nBufferFrames, m_nMostAhead.load()));
 }
 
 std::uint64_t CAlsaWaveDevice::Underruns() const
@@ -277,6 +277,7 @@ void CAlsaWaveDevice::Feed()
         }
         m_nPendingOffset = 0;
         m_nPositionReads.load(std::memory_order_acquire);
+        NoteTakeAhead();
         m_nPendingFrames = m_queue.Take(m_scratch.data(), m_nPeriodFrames);
         if (m_nPendingFrames == 0) {
             // Dry until the window queues a buffer again; meanwhile ALSA drains
@@ -296,6 +297,15 @@ void CAlsaWaveDevice::Feed()
         m_nPendingFrames -= static_cast<std::size_t>(nWritten);
         m_nHanded += static_cast<std::uint64_t>(nWritten);
     }
+}
+
+// Noted before the take, so whoever sees the taken bytes gone sees it too.
+void CAlsaWaveDevice::NoteTakeAhead()
+{
+    const std::uint64_t nTaken = m_nHanded + m_nPeriodFrames;
+    const std::uint64_t nAhead = nTaken - std::min(nTaken, m_nPosition.load());
+    if (nAhead > m_nMostAhead.load())
+        m_nMostAhead.store(nAhead);
 }
 
 void CAlsaWaveDevice::Drop()

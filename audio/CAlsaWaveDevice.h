@@ -42,7 +42,7 @@ public:
     // device thread takes them (see m_nPositionReads).
     DWORD Position();
     std::uint64_t Underruns() const;
-    // ALSA's buffer: the device thread takes only what fits in it.
+    // ALSA's buffer, or more once the device has been further ahead.
     DWORD TakeAhead() const;
 
 private:
@@ -56,6 +56,7 @@ private:
     // stop flag, a drop request and a new header all wake it.
     void Run();
     void Feed();
+    void NoteTakeAhead();
     void Drop();
     void UpdatePosition();
     void Recover(int nError);
@@ -89,6 +90,9 @@ private:
     // read visible to the take; a step so late that it meets the take is
     // left to SharedPcm.
     std::atomic<std::uint64_t> m_nPositionReads{0};
+    // The most frames taken beyond the position seen so far: the sound
+    // server's own latency comes on top of ALSA's buffer.
+    std::atomic<std::uint64_t> m_nMostAhead{0};
 
     // Drop requests from the window thread, acknowledged by the device thread.
     std::mutex m_dropMutex;

@@ -235,6 +235,8 @@ void CStereoSynthesis::Stop()
 // waits for the fade to play.
 void CStereoSynthesis::FadeOutAhead()
 {
+    // The device may have run further ahead than at the start.
+    ReadTakeAhead();
     const DWORD nPlayed = PlayedFrames();
     const std::int32_t nAhead = FramesFrom(nPlayed, m_pWritePos->m_nPosition);
     if (nAhead <= 0)
@@ -250,6 +252,14 @@ void CStereoSynthesis::FadeOutAhead()
     const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
     while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kStopPoll);
+}
+
+void CStereoSynthesis::ReadTakeAhead()
+{
+    DWORD nTakeAhead = 0;
+    waveOutGetTakeAhead(m_pWaveOut->m_hWaveOut, &nTakeAhead);
+    m_nTakeAhead = static_cast<std::int32_t>(nTakeAhead);
+    m_nGuard = m_nTakeAhead + static_cast<std::int32_t>(m_nSampleRate * kStepSeconds);
 }
 
 bool CStereoSynthesis::StartDevice()
@@ -268,10 +278,7 @@ bool CStereoSynthesis::StartDevice()
     m_pWritePos->SetPosition(0);
     m_nPlayed = 0;
     m_bPrimed = false;
-    DWORD nTakeAhead = 0;
-    waveOutGetTakeAhead(m_pWaveOut->m_hWaveOut, &nTakeAhead);
-    m_nTakeAhead = static_cast<std::int32_t>(nTakeAhead);
-    m_nGuard = m_nTakeAhead + static_cast<std::int32_t>(m_nSampleRate * kStepSeconds);
+    ReadTakeAhead();
     BeginPresentation();
     // The first step runs while the device is still paused: once it plays,
     // its thread reads the ring from frame 0 on, and a step then would write

@@ -2,10 +2,12 @@
 // ring circulates, as a listener would hear it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "CAlsaWaveOut.h"
@@ -15,6 +17,7 @@
 #include "CScopedWaveOutBackend.h"
 #include "CTestWindow.h"
 #include "CWaveOut2.h"
+#include "SharedPcm.h"
 #include "SignalAnalysis.h"
 
 namespace {
@@ -136,6 +139,63 @@ TEST(AlsaWaveOut, RingPlaysTheWrittenStreamBitForBit)
     const std::vector<double> left = ChannelOf(steady, 0);
     EXPECT_NEAR(EstimateFrequency(left, nRate), kFrequency, kFrequency * 0.001);
     EXPECT_NEAR(SineLevelDbfs(left), 20.0 * std::log10(kAmplitude), 0.1);
+}
+
+// The stop fades only frames the device has not taken yet, and finds them
+// through the take-ahead: the device must never be further ahead of its play
+// position than that, the sound server's latency included. Taken frames turn
+// to silence in the ring, so the ring shows how far the device has taken.
+TEST(AlsaWaveOut, NeverTakesBeyondTheTakeAheadItReports)
+{
+    if (!CMonitorCapture::Available())
+        GTEST_SKIP() << "VELMORA_TEST_SINK is not set";
+    constexpr int kBufferBytes = 32768;
+    constexpr int kBufferCount = 4;
+    constexpr int kRingFrames = kBufferBytes / 4 * kBufferCount;
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 44100 * 4, 4, 16, 0};
+    CAlsaWaveOut alsa;
+    CScopedWaveOutBackend use(alsa);
+    CTestWindow window;
+    CMessageBoxRecorder boxes;
+    CWaveOut2 device(&format, WAVE_MAPPER, kBufferBytes, kBufferCount);
+    // A recording of the sink, as in the other tests, lengthens its latency.
+    CMonitorCapture capture;
+    ASSERT_TRUE(capture.Start());
+    ASSERT_TRUE(device.Open(&window));
+    ASSERT_TRUE(device.QueueBuffers());
+    const std::vector<std::int16_t> sound(2 * kRingFrames, 1000);
+    device.WriteFrames(0, 0, sound.data(), kRingFrames);
+    ASSERT_EQ(waveOutRestart(device.m_hWaveOut), MMSYSERR_NOERROR);
+
+    // Taken frames first, then the position and take-ahead, which only grow.
+    const auto IsTaken = [&](int nFrame) {
+        const BYTE* pFrame = device.m_pBuff->m_ppData[nFrame / (kBufferBytes / 4)] + nFrame % (kBufferBytes / 4) * 4;
+        return SharedPcm::LoadSample(pFrame) == 0;
+    };
+    int nTaken = 0;
+    long nMostAhead = 0;
+    DWORD nPlayed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (nPlayed < kRingFrames / 2 && std::chrono::steady_clock::now() < deadline) {
+        while (nTaken < kRingFrames && IsTaken(nTaken))
+            ++nTaken;
+        MMTIME time{TIME_SAMPLES, {}};
+        ASSERT_EQ(waveOutGetPosition(device.m_hWaveOut, &time, sizeof time), MMSYSERR_NOERROR);
+        nPlayed = time.u.sample;
+        DWORD nTakeAhead = 0;
+        ASSERT_EQ(waveOutGetTakeAhead(device.m_hWaveOut, &nTakeAhead), MMSYSERR_NOERROR);
+        ASSERT_LE(nTaken, static_cast<long>(nPlayed + nTakeAhead)) << "played " << nPlayed;
+        nMostAhead = std::max(nMostAhead, static_cast<long>(nTaken) - static_cast<long>(nPlayed));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    device.Reset();
+    window.RelayTo(device);
+    EXPECT_TRUE(device.Close());
+    capture.Stop();
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_GE(nPlayed, static_cast<DWORD>(kRingFrames / 2)) << "the device did not play";
+    // Ahead by ALSA's buffer at least, or the test saw nothing.
+    EXPECT_GT(nMostAhead, 44100 / 50);
 }
 
 } // namespace
