@@ -52,8 +52,9 @@ configure_and_build build "" ON && run_suite build || failed=1
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
 configure_and_build build-asan address OFF && run_suite build-asan || failed=1
 
-# The real-sound tests whose threads are all ours run here too, one at a time;
-# those that start the whole program would report the window toolkit's own,
+# The real-sound tests whose threads are all ours run here too, one at a time,
+# for races (their sample-exact checks are left to the builds above); those
+# that start the whole program would report the window toolkit's own,
 # uninstrumented threads.
 echo "== ThreadSanitizer (threaded tests) =="
 configure_and_build build-tsan thread OFF && \

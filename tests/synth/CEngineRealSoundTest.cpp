@@ -19,6 +19,7 @@
 #include "COscillator.h"
 #include "CScopedWaveOutBackend.h"
 #include "CWaveOut2.h"
+#include "RealTimeChecks.h"
 #include "SignalAnalysis.h"
 
 namespace {
@@ -153,8 +154,10 @@ TEST(CEngineRealSoundTest, LeftToneWithGateOffAndOnPlaysWithoutAGlitch)
     std::this_thread::sleep_for(300ms); // the sink's last frames reach the monitor
     const std::vector<std::int16_t> recorded = capture.Stop();
 
-    EXPECT_EQ(underruns, 0u);
     EXPECT_TRUE(IsSilent(ChannelOf(recorded, 1))) << "the right ear heard the tone";
+    if (!kPlaybackIsRealTime)
+        return;
+    EXPECT_EQ(underruns, 0u);
     const std::vector<double> left = ChannelOf(recorded, 0);
     const std::vector<Burst> bursts = FindBursts(left, rate, -70.0);
     ASSERT_EQ(bursts.size(), 2u);
