@@ -237,7 +237,14 @@ void CStereoSynthesis::FadeOutAhead()
 {
     // The device may have run further ahead than at the start.
     ReadTakeAhead();
+    const auto start = std::chrono::steady_clock::now();
     const DWORD nPlayed = PlayedFrames();
+    // A late last step, or one held back for a tick, may have left too few
+    // frames for the fade: the render thread is gone, so they are written here.
+    SkipLateFrames(nPlayed);
+    const std::uint32_t nFadeEnd = nPlayed + static_cast<std::uint32_t>(m_nGuard + m_nStopFade);
+    if (FramesFrom(m_pWritePos->m_nPosition, nFadeEnd) > 0)
+        WriteUpTo(nFadeEnd);
     const std::int32_t nAhead = FramesFrom(nPlayed, m_pWritePos->m_nPosition);
     if (nAhead <= 0)
         return;
@@ -249,8 +256,12 @@ void CStereoSynthesis::FadeOutAhead()
     if (m_pWaveOut->IsSilent(m_pTargetPos->m_nBuffer, m_pTargetPos->m_nOffset, nToPlay))
         return;
     const std::uint32_t nEnd = nPlayed + static_cast<std::uint32_t>(nToPlay);
-    const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
-    while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < deadline)
+    // The position moves only when the device thread wakes, so it can be a
+    // period old; the clock since it was read tells sooner that the fade has
+    // played.
+    const auto played = start + std::chrono::microseconds(std::int64_t{nToPlay} * 1000000 / m_nSampleRate);
+    const auto until = std::min(played, start + kStopWaitLimit);
+    while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(kStopPoll);
 }
 
@@ -400,7 +411,14 @@ void CStereoSynthesis::RenderStep()
     const DWORD nPlayed = PlayedFrames();
     if (m_bPrimed)
         SkipLateFrames(nPlayed);
-    m_pTargetPos->SetPosition(RenderLimit(nPlayed));
+    WriteUpTo(RenderLimit(nPlayed));
+    m_bPrimed = true;
+    PostClipNotice();
+}
+
+void CStereoSynthesis::WriteUpTo(std::uint32_t nTarget)
+{
+    m_pTargetPos->SetPosition(nTarget);
     int n = m_pWritePos->Distance(m_pTargetPos);
     if (n > m_nMixFrames / 2)
         n = m_nMixFrames / 2;
@@ -412,8 +430,6 @@ void CStereoSynthesis::RenderStep()
     m_pWritePos->m_nBuffer = m_pTargetPos->m_nBuffer;
     m_pWritePos->m_nOffset = m_pTargetPos->m_nOffset;
     m_pWritePos->m_nPosition = m_pTargetPos->m_nPosition;
-    m_bPrimed = true;
-    PostClipNotice();
 }
 
 // The target is the latency ahead of the play position, but not past the

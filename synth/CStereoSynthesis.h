@@ -105,6 +105,7 @@ private:
     void ApplyDueGates(std::uint32_t nFrame);
     void PostClipNotice();
     void FadeOutAhead();
+    void WriteUpTo(std::uint32_t nTarget);
     void ReadTakeAhead();
 
     std::thread m_RenderThread;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "COscillator.h"
 #include "CScopedWaveOutBackend.h"
 #include "CVirtualWaveOut.h"
+#include "CWaveBuff.h"
 #include "CWaveOut2.h"
 
 namespace {
@@ -235,6 +239,43 @@ TEST_F(CRenderStepTest, LateStepLeavesSilenceNotAnOldLap)
     for (std::size_t i = played.size() - 200; i < played.size(); i += 2)
         bTone = bTone || played[i] != 0;
     EXPECT_TRUE(bTone) << "the tone is back";
+}
+
+// A stop after a step that came late (or was held back for a tick) finds too
+// few frames written for its fade: it writes them itself, so the tone still
+// fades out instead of stopping dead where the step left off.
+TEST_F(CRenderStepTest, StopAfterALateStepStillFadesTheTone)
+{
+    m_pTone->m_dFrequency = 1000.0;
+    m_pTone->SetGate(TRUE); // the attack of a 1 kHz tone, not the counting one
+    for (int i = 0; i < 20; ++i) {
+        Play(441);
+        m_engine.RenderStep();
+    }
+    Play(kLatency - 200); // the render thread stalls until 200 frames are left
+    const auto nPlayed = static_cast<std::uint32_t>(m_card.Position());
+    m_engine.Stop();
+
+    // The ring from the play position on: the tone, its fade, then silence.
+    const CWaveBuff& ring = *m_engine.m_pWaveOut->m_pBuff;
+    const std::uint32_t nPerBuffer = static_cast<std::uint32_t>(ring.m_nBufferSize / 4);
+    const auto Left = [&](std::uint32_t n) {
+        std::int16_t v = 0;
+        std::memcpy(&v, ring.m_ppData[n / nPerBuffer % ring.m_nBufferCount] + n % nPerBuffer * 4, sizeof v);
+        return v;
+    };
+    std::uint32_t nEnd = nPlayed;
+    for (std::uint32_t n = nPlayed; n < nPlayed + kLatency; ++n)
+        nEnd = Left(n) != 0 ? n + 1 : nEnd;
+    const auto PeakOfMs = [&](std::uint32_t end) {
+        int peak = 0;
+        for (std::uint32_t n = end - 44; n < end; ++n)
+            peak = std::max(peak, std::abs(static_cast<int>(Left(n))));
+        return peak;
+    };
+    ASSERT_GT(nEnd, nPlayed + 441) << "the tone goes on past the late step";
+    EXPECT_GT(PeakOfMs(nEnd - 441), 16000) << "full level 10 ms before the end";
+    EXPECT_LT(PeakOfMs(nEnd), 16000 / 4) << "the last millisecond is faded";
 }
 
 // A gate change for a frame already written acts at the first frame still to
