@@ -166,12 +166,14 @@ void CWaveOut2::FadeOutFrames(int nBuffer, int nOffset, int nFrames, int nFadeFr
     constexpr double kHalfPi = 1.5707963267948966;
     const int nChannels = m_pFormat->nChannels;
     ForEachSpan(nBuffer, nOffset, nFrames, [&](BYTE* pData, int nDone, int nChunk) {
-        for (int i = 0; i < nChunk * nChannels; ++i) {
-            const int k = nDone + i / nChannels;
+        for (int i = 0; i < nChunk; ++i) {
+            const int k = nDone + i;
             // cos² from full to nothing: smooth at both ends, so no click.
             const double c = k < nFadeFrames ? std::cos(kHalfPi * (k + 1) / nFadeFrames) : 0.0;
-            BYTE* pSample = pData + static_cast<std::size_t>(i) * sizeof(std::int16_t);
-            SharedPcm::StoreSample(pSample, static_cast<std::int16_t>(std::lround(SharedPcm::LoadSample(pSample) * c * c)));
+            for (int ch = 0; ch < nChannels; ++ch) {
+                BYTE* pSample = pData + static_cast<std::size_t>(i * nChannels + ch) * sizeof(std::int16_t);
+                SharedPcm::StoreSample(pSample, static_cast<std::int16_t>(std::lround(SharedPcm::LoadSample(pSample) * c * c)));
+            }
         }
     });
 }
