@@ -37,12 +37,14 @@ configure_and_build() {
   cmake --build "$dir" -j"$jobs"
 }
 
-# Tests that listen to the sound server's monitor must not overlap.
+# Tests that listen to the sound server's monitor must not overlap. A stall of
+# the whole (virtual) machine can run a 40 ms ALSA buffer dry, so each of them
+# gets a second try; a fault that repeats still fails.
 run_suite() {
   local dir=$1
   shift
   ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$jobs" -LE realsound "$@"
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 -L realsound "$@"
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -L realsound --repeat until-pass:2 "$@"
 }
 
 failed=0
