@@ -256,12 +256,8 @@ void CStereoSynthesis::FadeOutAhead()
     if (m_pWaveOut->IsSilent(m_pTargetPos->m_nBuffer, m_pTargetPos->m_nOffset, nToPlay))
         return;
     const std::uint32_t nEnd = nPlayed + static_cast<std::uint32_t>(nToPlay);
-    // The position moves only when the device thread wakes, so it can be a
-    // period old; the clock since it was read tells sooner that the fade has
-    // played.
-    const auto played = start + std::chrono::microseconds(std::int64_t{nToPlay} * 1000000 / m_nSampleRate);
-    const auto until = std::min(played, start + kStopWaitLimit);
-    while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < until)
+    const auto deadline = start + kStopWaitLimit;
+    while (FramesFrom(PlayedFrames(), nEnd) > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kStopPoll);
 }
 
