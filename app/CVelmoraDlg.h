@@ -97,6 +97,7 @@ private:
     void StopAndReport(EEnding ending);
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
+    void AbandonStart(QSlider* pSlider, int nPosBefore);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;
     COscillator* Oscillator0() const;
