@@ -299,6 +299,14 @@ void CVelmoraDlg::OnDestroy()
     m_pSynth = nullptr;
 }
 
+void CVelmoraDlg::done(int nResult)
+{
+    // Once the last window is gone the application quits, and a box opened
+    // after that would close at once, unseen.
+    DestroyWindow();
+    CDialog::done(nResult);
+}
+
 double CVelmoraDlg::LevelOf(int nPos)
 {
     return std::pow(1000.0, nPos / 100.0) / 1000.0;

@@ -41,6 +41,9 @@ public:
     void DoDataExchange() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
+    // Runs OnDestroy while the window is still on screen: a box about the
+    // last save then shows and waits for the person, before the program ends.
+    void done(int nResult) override;
 
     void CreateEngine();
     void OnPaint(QPaintEvent* pEvent);
