@@ -96,8 +96,30 @@ protected:
     std::string m_path;
 };
 
+constexpr const char* kControlData = "::DataSpace/Storage/MSCompressed/ControlData";
+constexpr const char* kResetTable = "::DataSpace/Storage/MSCompressed/Transform/"
+                                    "{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
+
+// Where an object of the undamaged file's uncompressed section lies in the file,
+// so that the cases follow the file when its pages change.
+size_t FileOffsetOf(const Bytes& bytes, const char* szObject)
+{
+    chmFile* raw = chm_open(VELMORA_HELP_FILE);
+    chmUnitInfo info {};
+    const bool found = raw != nullptr && chm_resolve_object(raw, szObject, &info) == CHM_RESOLVE_SUCCESS;
+    if (raw != nullptr)
+        chm_close(raw);
+    if (!found || info.space != CHM_UNCOMPRESSED)
+        return 0;
+    std::uint64_t nContent = 0; // the header's offset of the content, little-endian
+    for (int b = 7; b >= 0; --b)
+        nContent = nContent << 8 | static_cast<unsigned char>(bytes[0x58 + static_cast<size_t>(b)]);
+    return static_cast<size_t>(nContent + info.start);
+}
+
 struct Damage {
     const char* szWhat;
+    const char* szObject; // the offset is within this object; null: within the file
     size_t nOffset;
     Bytes replacement;
     int nRawSignal; // how libchm itself ends on it, 0 when it is not known to crash
@@ -105,20 +127,23 @@ struct Damage {
 
 TEST_F(DamagedHelpFileTest, CraftedDamageShowsTheMessageAndNoWindow)
 {
+    // In the file as built today, the first two are the bytes at 0x2224 and 0x221d.
     const Damage damages[] = {
-        {"LZX window size 0", 0x2224, {'\0'}, SIGFPE},
-        {"LZX control data version 0xff02", 0x221d, {'\xff'}, SIGSEGV},
-        {"LZX control data version 0", 0x221c, {'\0'}, SIGSEGV},
-        {"LZX windows per reset 0", 0x2228, {'\0'}, SIGFPE},
-        {"LZX reset table block length 0", 0x227e, {'\0', '\0'}, SIGFPE},
-        {"directory block length 0", 0x88, {'\0', '\0', '\0', '\0'}, 0},
-        {"directory far beyond the file", 0x4c, {'\x7f', '\x7f', '\x7f', '\x7f'}, 0},
+        {"LZX window size 0", kControlData, 0x10, {'\0'}, SIGFPE},
+        {"LZX control data version 0xff02", kControlData, 0x09, {'\xff'}, SIGSEGV},
+        {"LZX control data version 0", kControlData, 0x08, {'\0'}, SIGSEGV},
+        {"LZX windows per reset 0", kControlData, 0x14, {'\0'}, SIGFPE},
+        {"LZX reset table block length 0", kResetTable, 0x20, {'\0', '\0'}, SIGFPE},
+        {"directory block length 0", nullptr, 0x88, {'\0', '\0', '\0', '\0'}, 0},
+        {"directory far beyond the file", nullptr, 0x4c, {'\x7f', '\x7f', '\x7f', '\x7f'}, 0},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.szWhat);
+        const size_t nBase = damage.szObject != nullptr ? FileOffsetOf(m_original, damage.szObject) : 0;
+        ASSERT_TRUE(damage.szObject == nullptr || nBase > 0) << "no " << damage.szObject;
         Bytes bytes = m_original;
         std::copy(damage.replacement.begin(), damage.replacement.end(),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(damage.nOffset));
+                  bytes.begin() + static_cast<std::ptrdiff_t>(nBase + damage.nOffset));
         WriteFile(m_path, bytes);
         if (damage.nRawSignal != 0) {
             EXPECT_EQ(SignalOfARawRead(m_path), damage.nRawSignal) << "the damage is in place";
