@@ -86,7 +86,8 @@ bool Receive(int fd, std::vector<char>& received)
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
     char chunk[65536];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd pfd {fd, POLLIN, 0};

@@ -154,7 +154,8 @@ TEST_F(DamagedHelpFileTest, CraftedDamageShowsTheMessageAndNoWindow)
     }
     for (const size_t nLength : {size_t {0}, size_t {0x60}, size_t {0x2220}, m_original.size() - 1}) {
         SCOPED_TRACE("cut to " + std::to_string(nLength) + " bytes");
-        EXPECT_FALSE(OpenAsTheHelpButtonDoes(Bytes(m_original.begin(), m_original.begin() + static_cast<std::ptrdiff_t>(nLength))));
+        const Bytes cut(m_original.begin(), m_original.begin() + static_cast<std::ptrdiff_t>(nLength));
+        EXPECT_FALSE(OpenAsTheHelpButtonDoes(cut));
         EXPECT_EQ(m_messages.size(), 1U);
     }
     EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
