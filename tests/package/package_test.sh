@@ -67,6 +67,7 @@ dpkg-deb -f "$deb" Depends
 contents=$(mktemp -d)
 home=$(mktemp -d)
 fonts=$(mktemp -d)
+clones=
 app=
 was_installed=0
 dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok installed' && was_installed=1
@@ -76,7 +77,7 @@ cleanup() {
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
   fi
-  rm -rf "$contents" "$home" "$fonts"
+  rm -rf "$contents" "$home" "$fonts" ${clones:+"$clones"}
   if [ "$started_xvfb" -eq 1 ]; then
     stop_xvfb
   fi
@@ -207,7 +208,6 @@ if [ "${CI:-}" = "true" ] || [ "${VELMORA_REPRODUCIBLE:-}" = "1" ]; then
     sums+=("$(sha256sum "${clone_debs[0]}" | cut -d' ' -f1)")
     echo "${sums[-1]}  $clone/build-package/$(basename "${clone_debs[0]}")"
   done
-  rm -rf "$clones"
   [ "${sums[0]}" = "${sums[1]}" ] || fail "two clean builds of one commit gave different packages"
   echo "Two clean builds gave byte-identical packages."
 fi
