@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QTranslator>
+#include <cstdio>
+#include <memory>
 
+#include "CCommandLine.h"
+#include "CDisplayGuard.h"
 #include "CQtMessageBox.h"
 #include "CVelmoraDlg.h"
 #include "QtTranslation.h"
@@ -15,6 +19,16 @@ CVelmoraApp::~CVelmoraApp() = default;
 
 int CVelmoraApp::Run(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CCommandLine commandLine(arguments);
+    if (commandLine.ExitCode() != CCommandLine::kRun) {
+        std::fputs(commandLine.Output().toUtf8().constData(), stdout);
+        std::fputs(commandLine.Error().toUtf8().constData(), stderr);
+        return commandLine.ExitCode();
+    }
+    m_startOptions = commandLine.Options();
     m_argc = argc;
     m_argv = argv;
     InitInstance();
@@ -23,7 +37,9 @@ int CVelmoraApp::Run(int argc, char** argv)
 
 BOOL CVelmoraApp::InitInstance()
 {
+    auto guard = std::make_unique<CDisplayGuard>();
     QApplication app(m_argc, m_argv);
+    guard.reset();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     // Where the framework would keep the program's registry settings.
@@ -37,6 +53,7 @@ BOOL CVelmoraApp::InitInstance()
     {
         CVelmoraDlg dlg;
         m_pMainWnd = &dlg;
+        dlg.m_startOptions = m_startOptions;
         dlg.DoModal();
         m_pMainWnd = nullptr;
     }

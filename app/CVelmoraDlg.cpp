@@ -166,6 +166,7 @@ BOOL CVelmoraDlg::OnInitDialog()
     };
     SetupChannels();
     SetupDirection();
+    QMetaObject::invokeMethod(this, [this] { ActOnStartOptions(); }, Qt::QueuedConnection);
     return TRUE;
 }
 
@@ -268,6 +269,14 @@ void CVelmoraDlg::OnBnClickedResults()
     m_pResultsDlg->show();
     m_pResultsDlg->raise();
     m_pResultsDlg->activateWindow();
+}
+
+void CVelmoraDlg::ActOnStartOptions()
+{
+    // --guided: the guided test window opens here once it exists; until then
+    // the main window alone starts.
+    if (m_startOptions.bResults)
+        OnBnClickedResults();
 }
 
 void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)

@@ -13,6 +13,7 @@
 #include "PresentationEnd.h"
 #include "Resource.h"
 #include "SetupData.h"
+#include "StartOptions.h"
 
 class CConfigControl;
 class CResultsDlg;
@@ -51,6 +52,8 @@ public:
     void OnBnClickedSettings();
     void OnBnClickedHelp();
     void OnBnClickedResults();
+    // Once the window is up: what the command line asked for.
+    void ActOnStartOptions();
     // The window menu's commands: the About entry opens the About box.
     void OnSysCommand(UINT nID, LPARAM lParam);
 
@@ -90,6 +93,8 @@ public:
     // The current session's results and their window, once opened.
     CResultsKeeper* m_pResults;
     CResultsDlg* m_pResultsDlg;
+    // From the command line, set before the window runs.
+    StartOptions m_startOptions;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

@@ -20,11 +20,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/velmora/velmora)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Libraries come from dpkg-shlibdeps; what the program only opens at run time
-# it cannot see: the Japanese font, Qt's Japanese texts, the X11 platform plugin
-# and ALSA's route to the desktop's sound server.
+# it cannot see: a Japanese font, Qt's Japanese texts, the X11 platform plugin
+# and ALSA's route to the desktop's sound server. Any Japanese Gothic will do:
+# fontconfig finds it for the missing glyphs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n, qt6-qpa-plugins, libasound2-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "fonts-noto-cjk | fonts-japanese-gothic, qt6-translations-l10n, qt6-qpa-plugins, libasound2-plugins")
 # A Wayland desktop runs the window natively with it, through XWayland without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# cpack dates the package's files and archives with SOURCE_DATE_EPOCH; the
+# build's source date stands in when the caller has not set one.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 include(CPack)

@@ -1,9 +1,9 @@
 # Debian packages the build and the tests need; sourced by run.sh and test.sh.
 
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libasound2-dev libasound2-plugins
-  libchm-dev fp-utils fonts-noto-cjk librsvg2-bin qt6-translations-l10n libpulse-dev)
+  libchm-dev fp-utils fonts-noto-cjk librsvg2-bin qt6-translations-l10n libpulse-dev scdoc dpkg-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev pulseaudio pulseaudio-utils sox poppler-utils
-  xvfb xdotool imagemagick dpkg-dev desktop-file-utils appstream time)
+  xvfb xdotool imagemagick desktop-file-utils appstream time lintian devscripts man-db git)
 HEADLESS_PACKAGES=(xvfb imagemagick xdotool)
 
 # Installs whatever of the given packages is missing: with apt-get when root,

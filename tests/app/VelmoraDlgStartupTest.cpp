@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "CQtMessageBox.h"
+#include "CResultsDlg.h"
 #include "Resources.h"
 #include "VelmoraDlgFixture.h"
 
@@ -204,4 +205,19 @@ TEST_F(VelmoraDlgStartupTest, JapaneseTextHasRealGlyphs)
     ASSERT_GE(texts.size(), 60u);
     for (const auto& [text, font] : texts)
         EXPECT_TRUE(DrawsEveryGlyph(text, font)) << text.toStdString();
+}
+
+TEST_F(VelmoraDlgStartupTest, ResultsStartOptionOpensTheResultsWindowOnceTheWindowIsUp)
+{
+    for (const bool bResults : {false, true}) {
+        SCOPED_TRACE(bResults);
+        m_pDlg.reset();
+        m_pDlg = std::make_unique<CVelmoraDlg>();
+        m_pDlg->m_startOptions.bResults = bResults;
+        m_pDlg->Create();
+        m_pDlg->show();
+        EXPECT_EQ(m_pDlg->m_pResultsDlg, nullptr) << "not before the main window is up";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_pDlg->m_pResultsDlg != nullptr && m_pDlg->m_pResultsDlg->isVisible(), bResults);
+    }
 }
