@@ -15,6 +15,7 @@
 #include "SetupData.h"
 
 class CConfigControl;
+class CGuidedDlg;
 class CResultsDlg;
 class CResultsKeeper;
 class CStereoSynthesis;
@@ -48,6 +49,10 @@ public:
     void OnBnClickedSettings();
     void OnBnClickedHelp();
     void OnBnClickedResults();
+    // Opens the guided test window, focused; a running presentation stops first.
+    void OpenGuidedTest();
+    // While the guided test holds the engine, the channels do nothing.
+    bool IsGuidedTestRunning() const;
     // The window menu's commands: the About entry opens the About box.
     void OnSysCommand(UINT nID, LPARAM lParam);
 
@@ -87,6 +92,7 @@ public:
     // The current session's results and their window, once opened.
     CResultsKeeper* m_pResults;
     CResultsDlg* m_pResultsDlg;
+    CGuidedDlg* m_pGuidedDlg;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
