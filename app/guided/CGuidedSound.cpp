@@ -12,6 +12,8 @@ namespace {
 
 // Well beyond the 90 ms the render thread writes ahead, so a gate is never late.
 constexpr double SCHEDULE_MARGIN_SECONDS = 0.25;
+// The device updates its position about every 10 ms period.
+constexpr double MAX_CARRY_SECONDS = 0.02;
 
 } // namespace
 
@@ -39,6 +41,7 @@ bool CGuidedSound::Begin()
     pOscillator->EndRelease();
     m_pSynth->m_nTickInterval = 0;
     m_nBase = m_nEnded;
+    m_nReported = -1;
     m_pSynth->Start();
     return IsRunning();
 }
@@ -58,7 +61,16 @@ bool CGuidedSound::IsRunning() const
 
 std::int64_t CGuidedSound::Position() const
 {
-    return m_nBase + DevicePosition();
+    const std::int64_t nDevice = m_nBase + DevicePosition();
+    const auto now = std::chrono::steady_clock::now();
+    if (nDevice != m_nReported) {
+        m_nReported = nDevice;
+        m_changed = now;
+    }
+    // Never more than one update's worth ahead of what the device said.
+    const double dSince = std::min(std::chrono::duration<double>(now - m_changed).count(), MAX_CARRY_SECONDS);
+    m_nLastAnswer = std::max(m_nLastAnswer, nDevice + Frames(dSince));
+    return m_nLastAnswer;
 }
 
 std::int64_t CGuidedSound::DevicePosition() const

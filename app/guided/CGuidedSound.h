@@ -3,6 +3,7 @@
 // as a free stream whose gate switches at exact frames. Frames count on across
 // a stop and a new start, so the procedure's clock never runs back. Window
 // thread only.
+#include <chrono>
 #include <cstdint>
 
 class CStereoSynthesis;
@@ -22,7 +23,9 @@ public:
     bool IsRunning() const;
 
     std::int64_t Frames(double dSeconds) const;
-    // The device's play position in stream frames.
+    // The device's play position in stream frames, carried on by the clock
+    // between the device's own updates (which come a period apart), never
+    // running back.
     std::int64_t Position() const;
     // The earliest frame a tone can still be gated at exactly.
     std::int64_t EarliestStart() const;
@@ -38,4 +41,8 @@ private:
     // Frames before the current stream's first, and where the last one ended.
     std::int64_t m_nBase = 0;
     std::int64_t m_nEnded = 0;
+    // The device's last reported position, when it changed, and the last answer.
+    mutable std::int64_t m_nReported = -1;
+    mutable std::chrono::steady_clock::time_point m_changed;
+    mutable std::int64_t m_nLastAnswer = 0;
 };
