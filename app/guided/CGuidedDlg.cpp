@@ -317,9 +317,12 @@ void CGuidedDlg::Finish()
         lines << ThresholdLine(t);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
-    lines << QString();
-    const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
-    lines << GuidedFigureLines(figures) << GuidedVerdictText(figures);
+    if (m_procedure->Thresholds().empty()) {
+        lines << QStringLiteral("しきい値はまだ求められていません。");
+    } else {
+        const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+        lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures);
+    }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
     m_procedure.reset();
     ShowPage(Summary);
