@@ -134,7 +134,7 @@ void CGuidedDlg::OnNext()
         if (!StartSound())
             return;
         ShowPage(Volume);
-        m_soundOutput = std::async(std::launch::async, m_onSoundOutput);
+        QuerySoundOutputAsync();
         m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
         m_nNextTone = m_sound.EarliestStart();
         m_nToneEar = GUIDED_EAR_RIGHT;
@@ -162,12 +162,22 @@ void CGuidedDlg::OnTick()
     }
 }
 
+// Asked again about once a second, so the page follows the person's changes.
 void CGuidedDlg::UpdateSoundOutput()
 {
-    if (!m_soundOutput.valid() ||
-        m_soundOutput.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (!m_soundOutput.valid()) {
+        if (std::chrono::steady_clock::now() - m_lastOutputQuery >= std::chrono::seconds(1))
+            QuerySoundOutputAsync();
         return;
-    m_pVolume->m_pNote->setText(QString::fromStdString(m_soundOutput.get()));
+    }
+    if (m_soundOutput.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        m_pVolume->m_pNote->setText(QString::fromStdString(m_soundOutput.get()));
+}
+
+void CGuidedDlg::QuerySoundOutputAsync()
+{
+    m_lastOutputQuery = std::chrono::steady_clock::now();
+    m_soundOutput = std::async(std::launch::async, m_onSoundOutput);
 }
 
 // Ears take turns, one tone each, until the person moves on.

@@ -6,6 +6,8 @@
 // threshold to the results keeper at once. Window thread only.
 #include <QDialog>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <random>
@@ -67,6 +69,7 @@ private:
     void PlayVolumeTone();
     void PlayEarCheckTone();
     void UpdateSoundOutput();
+    void QuerySoundOutputAsync();
     void AdvanceSearch();
     void ShowProgress();
     void RecordResults();
@@ -78,6 +81,7 @@ private:
     CGuidedSound m_sound;
     std::function<std::string()> m_onSoundOutput;
     std::future<std::string> m_soundOutput;
+    std::chrono::steady_clock::time_point m_lastOutputQuery;
     QTimer m_timer;
     std::mt19937 m_rng;
     std::int64_t m_nNextTone = 0; // volume set-up and ear check: the next tone's frame
