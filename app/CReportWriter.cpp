@@ -11,6 +11,7 @@
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
 #include "CResultSummary.h"
+#include "GuidedResults.h"
 #include "CResultTable.h"
 #include "PdfRadicalNames.h"
 #include "SessionCsv.h"
@@ -61,6 +62,20 @@ bool CReportWriter::WritePdf(const QString& path, const CResultSession& current,
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
+namespace {
+
+// How far the guided test's answers can be trusted, under its results.
+void DrawGuidedFigures(QPainter& painter, double y, double dWidth, const GuidedFigures& figures)
+{
+    y = DrawLine(painter, y, dWidth, QStringLiteral("ガイド付き測定の信頼性"));
+    for (const QString& line : GuidedFigureLines(figures))
+        y = DrawLine(painter, y, dWidth, line);
+    for (const QString& line : GuidedVerdictText(figures).split(QLatin1Char('\n')))
+        y = DrawLine(painter, y, dWidth, line);
+}
+
+} // namespace
+
 bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline)
 {
     QPdfWriter writer(&device);
@@ -88,7 +103,9 @@ bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, c
     y = DrawTable(painter, chart.bottom() + dWidth * 0.03, dWidth, CResultTable(current, baseline));
     y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
     if (baseline != nullptr)
-        DrawLine(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
+        y = DrawLine(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
+    if (current.m_guided)
+        DrawGuidedFigures(painter, y, dWidth, *current.m_guided);
     return painter.end();
 }
 

@@ -46,6 +46,8 @@ public:
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
     std::vector<HistoryEntry> m_history;
     std::optional<CResultSession> m_baseline;
+    // Opens the guided test; set by the main window.
+    std::function<void()> m_onGuidedTest;
 
 protected:
     void showEvent(QShowEvent* pEvent) override;

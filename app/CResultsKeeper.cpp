@@ -48,6 +48,14 @@ void CResultsKeeper::OnPresentationEnd(const PresentationEnd& end, int nInterval
     Changed();
 }
 
+void CResultsKeeper::OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures)
+{
+    for (const ResultRecord& record : records)
+        m_session.Record(record);
+    m_session.m_guided = figures;
+    Changed();
+}
+
 void CResultsKeeper::DeleteResult(int nEar, int nFrequency)
 {
     if (m_session.Remove(nEar, nFrequency))

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "CResultSession.h"
 #include "CSessionStore.h"
@@ -20,6 +21,8 @@ public:
     CResultsKeeper& operator=(const CResultsKeeper&) = delete;
 
     void OnPresentationEnd(const PresentationEnd& end, int nInterval);
+    // A guided test's thresholds so far and its figures, which replace the last ones.
+    void OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures);
     void DeleteResult(int nEar, int nFrequency);
     // The finished session stays saved; the new one starts empty.
     void NewSession(int nInterval);

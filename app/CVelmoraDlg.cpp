@@ -13,6 +13,8 @@
 #include "CAboutDlg.h"
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
+#include "CGuidedDlg.h"
+#include "GuidedSoundOutput.h"
 #include "CHelpViewer.h"
 #include "CResultsDlg.h"
 #include "CResultsKeeper.h"
@@ -82,7 +84,8 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_cmbDirection(nullptr),
       m_nPresentationTicks(0),
       m_pResults(nullptr),
-      m_pResultsDlg(nullptr)
+      m_pResultsDlg(nullptr),
+      m_pGuidedDlg(nullptr)
 {
     ConnectHandlers();
 }
@@ -264,8 +267,10 @@ void CVelmoraDlg::OnBnClickedHelp()
 
 void CVelmoraDlg::OnBnClickedResults()
 {
-    if (m_pResultsDlg == nullptr)
+    if (m_pResultsDlg == nullptr) {
         m_pResultsDlg = new CResultsDlg(m_pResults, [this] { return m_setup.nInterval; }, this);
+        m_pResultsDlg->m_onGuidedTest = [this] { OpenGuidedTest(); };
+    }
     m_pResultsDlg->show();
     m_pResultsDlg->raise();
     m_pResultsDlg->activateWindow();
@@ -273,10 +278,27 @@ void CVelmoraDlg::OnBnClickedResults()
 
 void CVelmoraDlg::ActOnStartOptions()
 {
-    // --guided: the guided test window opens here once it exists; until then
-    // the main window alone starts.
     if (m_startOptions.bResults)
         OnBnClickedResults();
+    // Last, so that the guided window is the one that has the focus.
+    if (m_startOptions.bGuided)
+        OpenGuidedTest();
+}
+
+void CVelmoraDlg::OpenGuidedTest()
+{
+    if (m_nMode != MODE_NONE)
+        Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    if (m_pGuidedDlg == nullptr)
+        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [] { return GuidedSoundOutputText(); }, this);
+    m_pGuidedDlg->show();
+    m_pGuidedDlg->raise();
+    m_pGuidedDlg->activateWindow();
+}
+
+bool CVelmoraDlg::IsGuidedTestRunning() const
+{
+    return m_pGuidedDlg != nullptr && m_pGuidedDlg->IsHoldingSound();
 }
 
 void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
@@ -297,6 +319,9 @@ void CVelmoraDlg::OnDestroy()
     // or device outlives the engine and the window.
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    // The guided test ends before the engine goes, keeping what it found.
+    delete m_pGuidedDlg;
+    m_pGuidedDlg = nullptr;
     // That stop reported the last result; the keeper writes it before it goes.
     delete m_pResultsDlg;
     m_pResultsDlg = nullptr;
@@ -334,11 +359,15 @@ double CVelmoraDlg::LevelFromSlider()
 
 void CVelmoraDlg::ToggleManual(std::int32_t nEar, std::int32_t nBand)
 {
+    if (IsGuidedTestRunning())
+        return;
     Toggle(MODE_MANUAL, nEar, nBand, EEnding::Stopped);
 }
 
 void CVelmoraDlg::ToggleAuto(std::int32_t nEar, std::int32_t nBand)
 {
+    if (IsGuidedTestRunning())
+        return;
     Toggle(MODE_AUTO, nEar, nBand, EEnding::Stopped);
 }
 
@@ -478,6 +507,10 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
 // had been pressed, and the person is told why the tone stopped.
 void CVelmoraDlg::OnDeviceLost(HWAVEOUT hWaveOut)
 {
+    if (IsGuidedTestRunning()) {
+        m_pGuidedDlg->OnDeviceLost();
+        return;
+    }
     if (m_nMode == MODE_NONE || m_pSynth == nullptr || m_pSynth->m_pWaveOut == nullptr ||
         hWaveOut != m_pSynth->m_pWaveOut->m_hWaveOut)
         return;

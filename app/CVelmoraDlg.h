@@ -16,6 +16,7 @@
 #include "StartOptions.h"
 
 class CConfigControl;
+class CGuidedDlg;
 class CResultsDlg;
 class CResultsKeeper;
 class CStereoSynthesis;
@@ -54,6 +55,10 @@ public:
     void OnBnClickedResults();
     // Once the window is up: what the command line asked for.
     void ActOnStartOptions();
+    // Opens the guided test window, focused; a running presentation stops first.
+    void OpenGuidedTest();
+    // While the guided test holds the engine, the channels do nothing.
+    bool IsGuidedTestRunning() const;
     // The window menu's commands: the About entry opens the About box.
     void OnSysCommand(UINT nID, LPARAM lParam);
 
@@ -95,6 +100,7 @@ public:
     CResultsDlg* m_pResultsDlg;
     // From the command line, set before the window runs.
     StartOptions m_startOptions;
+    CGuidedDlg* m_pGuidedDlg;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

@@ -2,9 +2,11 @@
 // One sitting of the test: when it began, how the sound was made, and at most
 // one result per channel.
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "GuidedFigures.h"
 #include "ResultRecord.h"
 
 struct SessionInfo {
@@ -28,4 +30,6 @@ public:
     SessionInfo m_info;
     // Left ear first, then right; each by frequency.
     std::vector<ResultRecord> m_results;
+    // Set once a guided test has recorded into this session.
+    std::optional<GuidedFigures> m_guided;
 };

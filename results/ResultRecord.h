@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-enum class EMethod { Manual, AutoUp, AutoDown };
+enum class EMethod { Manual, AutoUp, AutoDown, Guided };
 enum class EFlag { Ok, AboveRange, BelowRange };
 
 constexpr int EAR_LEFT = 0;

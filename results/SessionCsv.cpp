@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -131,6 +132,29 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
 }
 
+// The guided test's header lines, when the session has guided results.
+void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
+{
+    out << "# guided_false_alarms: " << guided.nFalseAlarms << '\n'
+        << "# guided_catch_trials: " << guided.nCatchTrials << '\n';
+    if (guided.retest) {
+        char difference[16];
+        std::snprintf(difference, sizeof(difference), "%+.1f", guided.retest->second + 0.0);
+        out << "# guided_retest_1000_db: " << EarName(guided.retest->first) << ':' << difference << '\n';
+    }
+    if (guided.dMedianResponseMs)
+        out << "# guided_median_response_ms: " << std::lround(*guided.dMedianResponseMs) << '\n';
+}
+
+// The trailing columns of a guided row; empty on the others.
+std::string GuidedColumns(const ResultRecord& record, const GuidedFigures& guided)
+{
+    const auto counts = guided.counts.find({record.nEar, record.nFrequency});
+    if (record.method != EMethod::Guided || counts == guided.counts.end())
+        return ",,";
+    return ',' + std::to_string(counts->second.nAscents) + ',' + std::to_string(counts->second.nResponses);
+}
+
 CsvReadResult Failure(const std::string& error)
 {
     return {std::nullopt, error};
@@ -146,12 +170,15 @@ std::string SessionToCsv(const CResultSession& session)
         << "# " << kStartedAt << ": " << IsoLocalTime(info.startTime) << '\n'
         << "# " << kSampleRate << ": " << info.nSampleRate << '\n'
         << "# " << kInterval << ": " << info.nInterval << '\n'
-        << "# " << kSoundOutput << ": " << OneLine(info.soundOutput) << '\n'
-        << RESULT_COLUMNS << '\n';
+        << "# " << kSoundOutput << ": " << OneLine(info.soundOutput) << '\n';
+    if (session.m_guided)
+        WriteGuidedHeader(out, *session.m_guided);
+    out << RESULT_COLUMNS << (session.m_guided ? ",ascents,responses" : "") << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
-            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << '\n';
+            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt)
+            << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "") << '\n';
     }
     return out.str();
 }

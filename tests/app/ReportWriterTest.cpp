@@ -43,6 +43,29 @@ TEST(ReportWriterTest, PdfTextReadsBackAsTheKanjiShown)
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
 }
 
+TEST(ReportWriterTest, APdfOfAGuidedSessionCarriesItsReliabilityFigures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CResultSession session({1765880100, 44100, 500, "テスト出力"});
+    session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, 0});
+    GuidedFigures guided;
+    guided.nFalseAlarms = 3;
+    guided.nCatchTrials = 8;
+    guided.dMedianResponseMs = 387.0;
+    guided.retest = std::pair{EAR_RIGHT, 10.0};
+    guided.bFalseAlarmFlag = true;
+    guided.bRetestFlag = true;
+    guided.bRetestAsk = true;
+    session.m_guided = guided;
+    const QString path = dir.filePath(QStringLiteral("guided.pdf"));
+    ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
+
+    const std::string text = PdfText(path);
+    for (const char* word : {"信頼性", "誤反応: 3 回", "無音の試行 8 回", "+10.0 dB", "387 ms", "要注意", "再測定"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+}
+
 // Only names are rewritten, never glyph numbers, and a range's first name only
 // when the range is one glyph long (it counts up along a longer one).
 TEST(ReportWriterTest, RadicalNamesBecomeKanjiInPlace)

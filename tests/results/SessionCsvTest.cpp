@@ -145,3 +145,37 @@ TEST_F(SessionCsvTest, UnknownColumnsAreIgnoredAndKnownOnesReadByName)
     EXPECT_EQ(record.method, EMethod::AutoDown);
     EXPECT_EQ(record.recordedAt, kStart + 300);
 }
+
+TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
+{
+    CResultSession session({kStart, 48000, 400, "Kopfhörer"});
+    session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, kStart + 61});
+    session.Record({EAR_RIGHT, 4000, 0.0, EMethod::Guided, EFlag::AboveRange, kStart + 90});
+    session.Record({EAR_LEFT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 120});
+    GuidedFigures guided;
+    guided.nFalseAlarms = 1;
+    guided.nCatchTrials = 7;
+    guided.dMedianResponseMs = 412.4;
+    guided.retest = std::pair{EAR_RIGHT, 5.0};
+    guided.counts[{EAR_RIGHT, 1000}] = {3, 2};
+    guided.counts[{EAR_RIGHT, 4000}] = {0, 0};
+    session.m_guided = guided;
+
+    const std::string text = SessionToCsv(session);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[5], "# guided_false_alarms: 1");
+    EXPECT_EQ(lines[6], "# guided_catch_trials: 7");
+    EXPECT_EQ(lines[7], "# guided_retest_1000_db: right:+5.0");
+    EXPECT_EQ(lines[8], "# guided_median_response_ms: 412");
+    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,ascents,responses");
+    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,");
+    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,3,2");
+    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,0,0");
+
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    ASSERT_EQ(read.session->m_results.size(), 3u);
+    EXPECT_EQ(read.session->m_results[1].method, EMethod::Guided);
+    EXPECT_EQ(read.session->m_results[2].flag, EFlag::AboveRange);
+}

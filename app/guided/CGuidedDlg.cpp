@@ -1,0 +1,406 @@
+#include "CGuidedDlg.h"
+
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "CEarCheckPage.h"
+#include "CGuidedSetupPage.h"
+#include "CGuidedTextPage.h"
+#include "CResultsKeeper.h"
+#include "CSearchPage.h"
+#include "CStereoSynthesis.h"
+#include "GuidedResults.h"
+#include "MessageBox.h"
+
+namespace {
+
+constexpr int TICK_MS = 10;
+// Volume set-up and ear check: a clearly audible 1000 Hz tone.
+constexpr int CHECK_FREQUENCY = 1000;
+constexpr double CHECK_LEVEL_DBFS = -20.0;
+constexpr double CHECK_TONE_SECONDS = 1.5;
+constexpr double CHECK_PERIOD_SECONDS = 3.0;
+constexpr int EAR_CHECK_ANSWERS = 2;
+// A set-up tone is queued this long before it can still be gated exactly.
+constexpr double LOOKAHEAD_SECONDS = 0.25;
+
+QString ThresholdLine(const GuidedThreshold& t)
+{
+    QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
+                       .arg(QString::number(t.dLevelDbfs - GUIDED_LEVEL_MIN, 'f', 1));
+    if (t.flag == EThresholdFlag::AboveRange)
+        line += QStringLiteral(" (最大でも聞こえない)");
+    else if (t.flag == EThresholdFlag::BelowRange)
+        line += QStringLiteral(" (最小まで聞こえた)");
+    return line;
+}
+
+} // namespace
+
+CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+                       QWidget* parent)
+    : QDialog(parent),
+      m_pPages(new QStackedWidget),
+      m_pKeeper(pKeeper),
+      m_sound(pSynth),
+      m_onSoundOutput(std::move(onSoundOutput)),
+      m_rng(std::random_device{}())
+{
+    setWindowTitle(QStringLiteral("ガイド付き測定"));
+    BuildPages();
+    ConnectHandlers();
+    m_timer.setInterval(TICK_MS);
+    connect(&m_timer, &QTimer::timeout, this, [this] { OnTick(); });
+    ShowPage(Instructions);
+}
+
+CGuidedDlg::~CGuidedDlg()
+{
+    m_timer.stop();
+    m_sound.End();
+}
+
+void CGuidedDlg::BuildPages()
+{
+    m_pInstructions = new CGuidedTextPage(
+        QStringLiteral("ガイド付き測定"),
+        QStringLiteral("静かな部屋で、ヘッドホンを左右正しく着けてください。\n"
+                       "測定では小さな音が鳴ります。音が聞こえたら、どんなに小さくてもすぐに"
+                       "スペースキーか「聞こえた」ボタンを押してください。"),
+        QStringLiteral("次へ"));
+    m_pVolume = new CGuidedTextPage(
+        QStringLiteral("音量の設定"),
+        QStringLiteral("1000 Hz の音が左右の耳に交互に鳴ります。はっきり聞こえて、うるさくない音量に"
+                       "パソコンの音量を合わせてください。測定中は音量を変えないでください。"),
+        QStringLiteral("次へ"));
+    m_pEarCheck = new CEarCheckPage;
+    m_pSetup = new CGuidedSetupPage;
+    m_pSearch = new CSearchPage;
+    m_pSummary = new CGuidedTextPage(QStringLiteral("測定の結果"), QString(), QStringLiteral("閉じる"));
+    for (QWidget* page : {static_cast<QWidget*>(m_pInstructions), static_cast<QWidget*>(m_pVolume),
+                          static_cast<QWidget*>(m_pEarCheck), static_cast<QWidget*>(m_pSetup),
+                          static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pSummary)})
+        m_pPages->addWidget(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pPages);
+    resize(560, 420);
+}
+
+void CGuidedDlg::ConnectHandlers()
+{
+    connect(m_pInstructions->m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_pVolume->m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_pEarCheck->m_pLeft, &QPushButton::clicked, this, [this] { OnEarAnswer(GUIDED_EAR_LEFT); });
+    connect(m_pEarCheck->m_pRight, &QPushButton::clicked, this, [this] { OnEarAnswer(GUIDED_EAR_RIGHT); });
+    connect(m_pSetup->m_pStart, &QPushButton::clicked, this, [this] { OnStart(); });
+    connect(m_pSearch->m_pHeard, &QPushButton::pressed, this, [this] { OnHeard(); });
+    connect(m_pSearch->m_pResume, &QPushButton::clicked, this, [this] { OnResume(); });
+    connect(m_pSearch->m_pStop, &QPushButton::clicked, this, [this] { OnStop(); });
+    connect(m_pSummary->m_pNext, &QPushButton::clicked, this, [this] { close(); });
+}
+
+bool CGuidedDlg::IsHoldingSound() const
+{
+    return m_sound.IsRunning();
+}
+
+void CGuidedDlg::ShowPage(EPage page)
+{
+    m_pPages->setCurrentIndex(page);
+}
+
+// A fresh stream: whatever the last page still had queued is dropped.
+bool CGuidedDlg::StartSound()
+{
+    m_sound.End();
+    if (m_sound.Begin())
+        return true;
+    m_timer.stop();
+    AfxMessageBox("音を出せないため、ガイド付き測定を始められません。サウンドの設定を確かめてください。");
+    return false;
+}
+
+void CGuidedDlg::OnNext()
+{
+    if (m_pPages->currentIndex() == Instructions) {
+        if (!StartSound())
+            return;
+        ShowPage(Volume);
+        QuerySoundOutputAsync();
+        m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
+        m_nNextTone = m_sound.EarliestStart();
+        m_nToneEar = GUIDED_EAR_RIGHT;
+        m_timer.start();
+    } else if (m_pPages->currentIndex() == Volume) {
+        if (!StartSound())
+            return;
+        ShowPage(EarCheck);
+        m_nRightAnswers = 0;
+        m_pEarCheck->m_pStatus->clear();
+        PlayEarCheckTone();
+    }
+}
+
+void CGuidedDlg::OnTick()
+{
+    if (m_pPages->currentIndex() == Volume) {
+        UpdateSoundOutput();
+        PlayVolumeTone();
+    } else if (m_pPages->currentIndex() == EarCheck) {
+        if (m_sound.Position() >= m_nNextTone)
+            PlayEarCheckTone();
+    } else if (m_pPages->currentIndex() == Search && !m_bPaused) {
+        AdvanceSearch();
+    }
+}
+
+// Asked again about once a second, so the page follows the person's changes.
+void CGuidedDlg::UpdateSoundOutput()
+{
+    if (!m_soundOutput.valid()) {
+        if (std::chrono::steady_clock::now() - m_lastOutputQuery >= std::chrono::seconds(1))
+            QuerySoundOutputAsync();
+        return;
+    }
+    if (m_soundOutput.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        m_pVolume->m_pNote->setText(QString::fromStdString(m_soundOutput.get()));
+}
+
+void CGuidedDlg::QuerySoundOutputAsync()
+{
+    m_lastOutputQuery = std::chrono::steady_clock::now();
+    m_soundOutput = std::async(std::launch::async, m_onSoundOutput);
+}
+
+// Ears take turns, one tone each, until the person moves on.
+void CGuidedDlg::PlayVolumeTone()
+{
+    if (m_sound.EarliestStart() + m_sound.Frames(LOOKAHEAD_SECONDS) < m_nNextTone)
+        return;
+    const std::int64_t nStart =
+        m_sound.Play(m_nToneEar, CHECK_FREQUENCY, CHECK_LEVEL_DBFS, m_nNextTone, m_sound.Frames(CHECK_TONE_SECONDS));
+    m_nToneEar = 1 - m_nToneEar;
+    m_nNextTone = nStart + m_sound.Frames(CHECK_PERIOD_SECONDS);
+}
+
+// A tone in an ear chosen at random, again after a while until it is answered.
+void CGuidedDlg::PlayEarCheckTone()
+{
+    m_nToneEar = std::uniform_int_distribution<int>(GUIDED_EAR_LEFT, GUIDED_EAR_RIGHT)(m_rng);
+    const std::int64_t nStart = m_sound.Play(m_nToneEar, CHECK_FREQUENCY, CHECK_LEVEL_DBFS, m_sound.EarliestStart(),
+                                             m_sound.Frames(CHECK_TONE_SECONDS));
+    m_nNextTone = nStart + m_sound.Frames(CHECK_PERIOD_SECONDS);
+    m_timer.start();
+}
+
+void CGuidedDlg::OnEarAnswer(int nEar)
+{
+    if (m_pPages->currentIndex() != EarCheck)
+        return;
+    if (nEar != m_nToneEar) {
+        m_nRightAnswers = 0;
+        m_pEarCheck->m_pStatus->setText(QStringLiteral("違う側でした。ヘッドホンの左右が逆かもしれません。"
+                                                       "着け直して、もう一度答えてください。"));
+    } else if (++m_nRightAnswers >= EAR_CHECK_ANSWERS) {
+        m_sound.End();
+        m_timer.stop();
+        ShowPage(Setup);
+        return;
+    } else {
+        m_pEarCheck->m_pStatus->setText(QStringLiteral("正解です。もう一度答えてください。"));
+    }
+    if (StartSound())
+        PlayEarCheckTone();
+}
+
+void CGuidedDlg::OnStart()
+{
+    if (!StartSound())
+        return;
+    GuidedPlan plan;
+    plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
+    plan.nFirstEar = m_pSetup->FirstEar();
+    plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
+    m_procedure.emplace(plan, m_rng());
+    m_nRecorded = 0;
+    m_dRecordedRetest.reset();
+    m_bPaused = false;
+    m_pSearch->ShowPaused(false);
+    ShowPage(Search);
+    ShowProgress();
+    m_timer.start();
+}
+
+void CGuidedDlg::AdvanceSearch()
+{
+    if (auto presentation = m_procedure->Next(m_sound.Position())) {
+        const GuidedPresentation& p = *presentation;
+        const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
+                                             : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
+                                                            p.nLengthFrames);
+        m_procedure->Started(nStart);
+    }
+    RecordResults();
+    ShowProgress();
+    if (m_procedure->IsFinished())
+        Finish();
+}
+
+void CGuidedDlg::ShowProgress()
+{
+    const GuidedItem* item = m_procedure->CurrentItem();
+    if (item != nullptr) {
+        m_pSearch->m_pCurrent->setText(QStringLiteral("%1  %2 Hz%3")
+                                           .arg(GuidedEarText(item->nEar))
+                                           .arg(item->nFrequency)
+                                           .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
+    }
+    m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
+    m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());
+    const long nMinutes = std::lround(std::ceil(m_procedure->RemainingSecondsEstimate() / 60.0));
+    m_pSearch->m_pRemaining->setText(QStringLiteral("残り約 %1 分").arg(nMinutes));
+}
+
+// Every new threshold goes to the session at once, so the audiogram follows.
+void CGuidedDlg::RecordResults()
+{
+    const std::vector<GuidedThreshold>& thresholds = m_procedure->Thresholds();
+    const std::optional<double> dRetest = m_procedure->Reliability().dRetestDifferenceDb;
+    if (thresholds.empty() || (thresholds.size() == m_nRecorded && dRetest == m_dRecordedRetest))
+        return;
+    m_nRecorded = thresholds.size();
+    m_dRecordedRetest = dRetest;
+    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, std::time(nullptr)), GuidedFiguresOf(*m_procedure));
+}
+
+void CGuidedDlg::OnHeard()
+{
+    if (m_pPages->currentIndex() == Search && !m_bPaused && m_procedure)
+        m_procedure->Press(m_sound.Position());
+}
+
+void CGuidedDlg::OnPause()
+{
+    if (m_pPages->currentIndex() != Search || m_bPaused)
+        return;
+    m_bPaused = true;
+    m_sound.End();
+    m_procedure->Pause();
+    m_pSearch->ShowPaused(true);
+}
+
+void CGuidedDlg::OnResume()
+{
+    if (!m_bPaused || !StartSound())
+        return;
+    m_bPaused = false;
+    m_procedure->Resume(m_sound.Position());
+    m_pSearch->ShowPaused(false);
+}
+
+void CGuidedDlg::OnStop()
+{
+    Finish();
+}
+
+void CGuidedDlg::Finish()
+{
+    m_timer.stop();
+    m_sound.End();
+    m_bPaused = false;
+    if (!m_procedure)
+        return;
+    // The figures as they stand at the end, even when no new threshold came.
+    if (!m_procedure->Thresholds().empty())
+        m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
+                                   GuidedFiguresOf(*m_procedure));
+    QStringList lines;
+    for (const GuidedThreshold& t : m_procedure->Thresholds())
+        lines << ThresholdLine(t);
+    if (!m_procedure->IsFinished())
+        lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
+    if (m_procedure->Thresholds().empty()) {
+        lines << QStringLiteral("しきい値はまだ求められていません。");
+    } else {
+        const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+        lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures);
+    }
+    m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
+    m_procedure.reset();
+    ShowPage(Summary);
+}
+
+void CGuidedDlg::OnDeviceLost()
+{
+    if (!m_sound.IsRunning())
+        return;
+    const bool bSearching = m_procedure.has_value();
+    if (bSearching)
+        Finish();
+    m_timer.stop();
+    m_sound.End();
+    AfxMessageBox(bSearching ? "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。ここまでの結果は記録しました。"
+                             : "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。");
+}
+
+void CGuidedDlg::keyPressEvent(QKeyEvent* pEvent)
+{
+    const int nPage = m_pPages->currentIndex();
+    if (nPage == Search) {
+        KeySearch(pEvent);
+        return;
+    }
+    if (nPage == EarCheck) {
+        KeyEarCheck(pEvent);
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter) {
+        if (nPage == Setup)
+            OnStart();
+        else if (nPage == Summary)
+            close();
+        else
+            OnNext();
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Escape)
+        QDialog::keyPressEvent(pEvent);
+}
+
+// Space answers, Escape pauses; Enter and the arrows do nothing here.
+void CGuidedDlg::KeySearch(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Space && !pEvent->isAutoRepeat())
+        OnHeard();
+    else if (pEvent->key() == Qt::Key_Escape)
+        OnPause();
+}
+
+// Only the arrows answer; Space does nothing here.
+void CGuidedDlg::KeyEarCheck(QKeyEvent* pEvent)
+{
+    if (pEvent->key() == Qt::Key_Left)
+        OnEarAnswer(GUIDED_EAR_LEFT);
+    else if (pEvent->key() == Qt::Key_Right)
+        OnEarAnswer(GUIDED_EAR_RIGHT);
+    else if (pEvent->key() == Qt::Key_Escape)
+        QDialog::keyPressEvent(pEvent);
+}
+
+// Closing the window in the middle keeps the thresholds found so far.
+void CGuidedDlg::reject()
+{
+    if (m_procedure)
+        Finish();
+    m_timer.stop();
+    m_sound.End();
+    QDialog::reject();
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The guided test window: instructions, volume set-up, ear check, the choice
+// of frequencies and ear order, the threshold search and its summary. The
+// procedure decides what to play; this window plays it on the main window's
+// engine, reads the card's play position at each press, and hands every
+// threshold to the results keeper at once. Window thread only.
+#include <QDialog>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CGuidedProcedure.h"
+#include "CGuidedSound.h"
+
+class CEarCheckPage;
+class CGuidedSetupPage;
+class CGuidedTextPage;
+class CResultsKeeper;
+class CSearchPage;
+class CStereoSynthesis;
+class QStackedWidget;
+
+class CGuidedDlg : public QDialog {
+public:
+    // onSoundOutput: the output's name and volume as text, asked off the window thread.
+    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+               QWidget* parent = nullptr);
+    ~CGuidedDlg() override;
+
+    // True while the window holds the engine: the channels must leave it alone.
+    bool IsHoldingSound() const;
+    // The sound output failed for good.
+    void OnDeviceLost();
+
+    void OnNext();
+    void OnEarAnswer(int nEar);
+    void OnStart();
+    void OnHeard();
+    void OnPause();
+    void OnResume();
+    void OnStop();
+
+    QStackedWidget* m_pPages;
+    CGuidedTextPage* m_pInstructions;
+    CGuidedTextPage* m_pVolume;
+    CEarCheckPage* m_pEarCheck;
+    CGuidedSetupPage* m_pSetup;
+    CSearchPage* m_pSearch;
+    CGuidedTextPage* m_pSummary;
+    std::optional<CGuidedProcedure> m_procedure;
+
+protected:
+    void keyPressEvent(QKeyEvent* pEvent) override;
+    void reject() override;
+
+private:
+    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary };
+
+    void BuildPages();
+    void ConnectHandlers();
+    void ShowPage(EPage page);
+    bool StartSound();
+    void OnTick();
+    void PlayVolumeTone();
+    void PlayEarCheckTone();
+    void UpdateSoundOutput();
+    void QuerySoundOutputAsync();
+    void AdvanceSearch();
+    void ShowProgress();
+    void RecordResults();
+    void Finish();
+    void KeySearch(QKeyEvent* pEvent);
+    void KeyEarCheck(QKeyEvent* pEvent);
+
+    CResultsKeeper* m_pKeeper;
+    CGuidedSound m_sound;
+    std::function<std::string()> m_onSoundOutput;
+    std::future<std::string> m_soundOutput;
+    std::chrono::steady_clock::time_point m_lastOutputQuery;
+    QTimer m_timer;
+    std::mt19937 m_rng;
+    std::int64_t m_nNextTone = 0; // volume set-up and ear check: the next tone's frame
+    int m_nToneEar = GUIDED_EAR_RIGHT;
+    int m_nRightAnswers = 0;
+    bool m_bPaused = false;
+    std::size_t m_nRecorded = 0; // thresholds handed to the keeper
+    std::optional<double> m_dRecordedRetest;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The guided test's sound: the main window's engine and its oscillator, run
+// as a free stream whose gate switches at exact frames. Frames count on across
+// a stop and a new start, so the procedure's clock never runs back. Window
+// thread only.
+#include <chrono>
+#include <cstdint>
+
+class CStereoSynthesis;
+class COscillator;
+
+class CGuidedSound {
+public:
+    explicit CGuidedSound(CStereoSynthesis* pSynth);
+    ~CGuidedSound();
+    CGuidedSound(const CGuidedSound&) = delete;
+    CGuidedSound& operator=(const CGuidedSound&) = delete;
+
+    // False when the sound output cannot be opened.
+    bool Begin();
+    // Stops the stream, fading a tone at once; tones still to come are dropped.
+    void End();
+    bool IsRunning() const;
+
+    std::int64_t Frames(double dSeconds) const;
+    // The device's play position in stream frames, carried on by the clock
+    // between the device's own updates (which come a period apart), never
+    // running back.
+    std::int64_t Position() const;
+    // The earliest frame a tone can still be gated at exactly.
+    std::int64_t EarliestStart() const;
+    // Plays a tone at its frames (or at EarliestStart when that is later) and
+    // gives the frame it starts at.
+    std::int64_t Play(int nEar, int nFrequency, double dLevelDbfs, std::int64_t nStart, std::int64_t nLength);
+
+private:
+    COscillator* Oscillator() const;
+    std::int64_t DevicePosition() const;
+
+    CStereoSynthesis* m_pSynth;
+    // Frames before the current stream's first, and where the last one ended.
+    std::int64_t m_nBase = 0;
+    std::int64_t m_nEnded = 0;
+    // The device's last reported position, when it changed, and the last answer.
+    mutable std::int64_t m_nReported = -1;
+    mutable std::chrono::steady_clock::time_point m_changed;
+    mutable std::int64_t m_nLastAnswer = 0;
+};

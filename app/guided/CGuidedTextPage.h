@@ -1,0 +1,15 @@
+#pragma once
+// A page of the guided test that only explains: a heading, the text, a line
+// that the window may fill in, and the button that moves on.
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+class CGuidedTextPage : public QWidget {
+public:
+    CGuidedTextPage(const QString& heading, const QString& text, const QString& button, QWidget* parent = nullptr);
+
+    QLabel* m_pNote;   // empty until the window has something to say
+    QPushButton* m_pNext;
+};

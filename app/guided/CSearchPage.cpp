@@ -1,0 +1,46 @@
+#include "CSearchPage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "GuidedWidgets.h"
+
+CSearchPage::CSearchPage(QWidget* parent)
+    : QWidget(parent),
+      m_pCurrent(MakeHeading(QString())),
+      m_pRemaining(new QLabel),
+      m_pProgress(new QProgressBar),
+      m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
+      m_pPauseBox(new QWidget),
+      m_pResume(MakeGuidedButton(QStringLiteral("再開"))),
+      m_pStop(MakeGuidedButton(QStringLiteral("中止")))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pCurrent);
+    auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
+                                           "Esc キーで一時停止します。"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    layout->addWidget(m_pProgress);
+    layout->addWidget(m_pRemaining);
+    m_pHeard->setMinimumHeight(120);
+    QFont font = m_pHeard->font();
+    font.setPointSizeF(font.pointSizeF() * 2.0);
+    m_pHeard->setFont(font);
+    layout->addWidget(m_pHeard, 1);
+    auto* pause = new QHBoxLayout(m_pPauseBox);
+    pause->addWidget(new QLabel(QStringLiteral("一時停止中です。")), 1);
+    pause->addWidget(m_pResume);
+    pause->addWidget(m_pStop);
+    layout->addWidget(m_pPauseBox);
+    ShowPaused(false);
+}
+
+void CSearchPage::ShowPaused(bool bPaused)
+{
+    m_pPauseBox->setVisible(bPaused);
+    m_pHeard->setEnabled(!bPaused);
+}

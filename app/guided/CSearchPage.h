@@ -1,0 +1,23 @@
+#pragma once
+// The threshold search: the large 聞こえた button, where the test stands, and
+// the pause box with 再開 / 中止.
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CSearchPage : public QWidget {
+public:
+    explicit CSearchPage(QWidget* parent = nullptr);
+
+    void ShowPaused(bool bPaused);
+
+    QLabel* m_pCurrent;   // ear and frequency
+    QLabel* m_pRemaining;
+    QProgressBar* m_pProgress;
+    QPushButton* m_pHeard;
+    QWidget* m_pPauseBox;
+    QPushButton* m_pResume;
+    QPushButton* m_pStop;
+};

@@ -1,0 +1,178 @@
+#include "CGuidedProcedure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Seconds per threshold assumed before the first one is found.
+constexpr double DEFAULT_ITEM_SECONDS = 30.0;
+
+} // namespace
+
+CGuidedProcedure::CGuidedProcedure(GuidedPlan plan, std::uint32_t nSeed)
+    : m_plan(std::move(plan)), m_rng(nSeed)
+{
+    BuildItems();
+    StartItem();
+}
+
+void CGuidedProcedure::BuildItems()
+{
+    const int nSecondEar = m_plan.nFirstEar == GUIDED_EAR_RIGHT ? GUIDED_EAR_LEFT : GUIDED_EAR_RIGHT;
+    for (int nEar : {m_plan.nFirstEar, nSecondEar}) {
+        for (std::size_t i = 0; i < m_plan.frequencies.size(); ++i)
+            m_items.push_back({nEar, m_plan.frequencies[i], i == 0, false});
+        const bool bHasRetestFrequency =
+            std::find(m_plan.frequencies.begin(), m_plan.frequencies.end(), RETEST_FREQUENCY) != m_plan.frequencies.end();
+        if (nEar == m_plan.nFirstEar && bHasRetestFrequency)
+            m_items.push_back({nEar, RETEST_FREQUENCY, false, true});
+    }
+}
+
+void CGuidedProcedure::StartItem()
+{
+    m_search.reset();
+    if (IsFinished())
+        return;
+    m_search.emplace(m_items[m_nItem].bFamiliarise, StartLevelOfNextItem());
+}
+
+double CGuidedProcedure::StartLevelOfNextItem() const
+{
+    // 10 dB below the ear's last threshold: the first ascent starts unheard.
+    const int nEar = m_items[m_nItem].nEar;
+    for (auto it = m_thresholds.rbegin(); it != m_thresholds.rend(); ++it) {
+        if (it->nEar == nEar)
+            return ClampLevel(it->dLevelDbfs - 10.0);
+    }
+    return FAMILIARISATION_START_DBFS;
+}
+
+std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
+{
+    if (m_current) {
+        if (nNowFrame < WindowEnd(m_current->presentation))
+            return std::nullopt;
+        Score();
+    }
+    if (IsFinished())
+        return std::nullopt;
+    m_current = Pending{MakePresentation(nNowFrame)};
+    return m_current->presentation;
+}
+
+GuidedPresentation CGuidedProcedure::MakePresentation(std::int64_t nNowFrame)
+{
+    const GuidedItem& item = m_items[m_nItem];
+    const double dGap = std::uniform_real_distribution<double>(m_plan.dGapMinSeconds, m_plan.dGapMaxSeconds)(m_rng);
+    const std::int64_t nStart = std::max(m_nLastEnd.value_or(nNowFrame) + Frames(dGap), nNowFrame);
+    const bool bCatch = m_catch.Next(m_rng);
+    return {item.nEar, item.nFrequency, m_search->Level(), bCatch, nStart, Frames(m_plan.dToneSeconds)};
+}
+
+void CGuidedProcedure::Started(std::int64_t nStartFrame)
+{
+    if (!m_current)
+        return;
+    m_current->presentation.nStartFrame = nStartFrame;
+    if (!m_nFirstStart)
+        m_nFirstStart = nStartFrame;
+}
+
+void CGuidedProcedure::Press(std::int64_t nFrame)
+{
+    if (m_current) {
+        const GuidedPresentation& p = m_current->presentation;
+        if (nFrame >= p.nStartFrame && nFrame <= WindowEnd(p)) {
+            if (!m_current->bHeard && !p.bCatch)
+                m_tally.AddResponseTime(static_cast<double>(nFrame - p.nStartFrame) * 1000.0 / m_plan.nSampleRate);
+            m_current->bHeard = true;
+            return;
+        }
+    }
+    // Outside every window: one false alarm per gap, however many presses.
+    const std::int64_t nGap = m_current && nFrame > WindowEnd(m_current->presentation)
+                                  ? WindowEnd(m_current->presentation) : m_nLastWindowEnd;
+    if (m_nAlarmedGap != nGap) {
+        m_nAlarmedGap = nGap;
+        m_tally.AddFalseAlarm();
+    }
+}
+
+void CGuidedProcedure::Pause()
+{
+    m_current.reset();
+}
+
+void CGuidedProcedure::Resume(std::int64_t nNowFrame)
+{
+    m_nLastEnd = nNowFrame;
+}
+
+void CGuidedProcedure::Score()
+{
+    const Pending done = *m_current;
+    m_current.reset();
+    const GuidedPresentation& p = done.presentation;
+    m_nLastEnd = p.nStartFrame + p.nLengthFrames;
+    m_nLastWindowEnd = WindowEnd(p);
+    if (p.bCatch) {
+        m_tally.AddCatchTrial(done.bHeard);
+        return;
+    }
+    m_search->Report(done.bHeard);
+    if (m_search->IsDone())
+        FinishItem();
+}
+
+void CGuidedProcedure::FinishItem()
+{
+    const GuidedItem& item = m_items[m_nItem];
+    const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
+    if (item.bRetest)
+        KeepRetest(result);
+    else
+        m_thresholds.push_back(result);
+    ++m_nItem;
+    StartItem();
+}
+
+void CGuidedProcedure::KeepRetest(const GuidedThreshold& retest)
+{
+    auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
+        return t.nEar == retest.nEar && t.nFrequency == retest.nFrequency;
+    });
+    if (first == m_thresholds.end())
+        return;
+    m_tally.SetRetest(retest.nEar, retest.dLevelDbfs - first->dLevelDbfs);
+    if (retest.dLevelDbfs < first->dLevelDbfs)
+        *first = retest;
+}
+
+const GuidedItem* CGuidedProcedure::CurrentItem() const
+{
+    return IsFinished() ? nullptr : &m_items[m_nItem];
+}
+
+std::int64_t CGuidedProcedure::ElapsedFrames() const
+{
+    return m_nFirstStart ? std::max<std::int64_t>(m_nLastWindowEnd - *m_nFirstStart, 0) : 0;
+}
+
+double CGuidedProcedure::RemainingSecondsEstimate() const
+{
+    const double dElapsed = static_cast<double>(ElapsedFrames()) / m_plan.nSampleRate;
+    const double dPerItem = m_nItem > 0 ? dElapsed / static_cast<double>(m_nItem) : DEFAULT_ITEM_SECONDS;
+    return dPerItem * static_cast<double>(m_items.size() - m_nItem);
+}
+
+std::int64_t CGuidedProcedure::WindowEnd(const GuidedPresentation& presentation) const
+{
+    return presentation.nStartFrame + presentation.nLengthFrames + Frames(m_plan.dLateResponseSeconds);
+}
+
+std::int64_t CGuidedProcedure::Frames(double dSeconds) const
+{
+    return std::llround(dSeconds * m_plan.nSampleRate);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The guided test as a state machine. The caller asks what to present next,
+// tells it when each tone really started and when the person pressed, all in
+// frames on the sound card's clock; it keeps the history and says when it is
+// done. No clock, thread or device: a simulated listener drives it in a loop.
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "CCatchSchedule.h"
+#include "CReliabilityTally.h"
+#include "CThresholdSearch.h"
+#include "GuidedPlan.h"
+
+struct GuidedItem {
+    int nEar;
+    int nFrequency;
+    bool bFamiliarise; // the first frequency of each ear
+    bool bRetest;      // 1000 Hz again after the first ear
+};
+
+class CGuidedProcedure {
+public:
+    CGuidedProcedure(GuidedPlan plan, std::uint32_t nSeed);
+
+    // The next presentation once the previous one's response window has
+    // closed by nNowFrame; nothing while it is open, or when finished.
+    std::optional<GuidedPresentation> Next(std::int64_t nNowFrame);
+    // The current presentation's actual first frame, as the engine played it.
+    void Started(std::int64_t nStartFrame);
+    void Press(std::int64_t nFrame);
+    // Drops the current presentation unscored; it is repeated after Resume.
+    void Pause();
+    void Resume(std::int64_t nNowFrame);
+
+    bool IsFinished() const { return m_nItem >= m_items.size(); }
+    // Found so far, in test order; 1000 Hz of the first ear keeps the lower
+    // of the test and the retest.
+    const std::vector<GuidedThreshold>& Thresholds() const { return m_thresholds; }
+    GuidedReliability Reliability() const { return m_tally.Figures(); }
+
+    int ItemsDone() const { return static_cast<int>(m_nItem); }
+    int ItemsTotal() const { return static_cast<int>(m_items.size()); }
+    // Null when finished.
+    const GuidedItem* CurrentItem() const;
+    // From the first tone to the end of the last response window so far.
+    std::int64_t ElapsedFrames() const;
+    double RemainingSecondsEstimate() const;
+
+private:
+    struct Pending {
+        GuidedPresentation presentation;
+        bool bHeard = false;
+    };
+
+    void BuildItems();
+    void StartItem();
+    void Score();
+    void FinishItem();
+    void KeepRetest(const GuidedThreshold& retest);
+    double StartLevelOfNextItem() const;
+    GuidedPresentation MakePresentation(std::int64_t nNowFrame);
+    std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
+    std::int64_t Frames(double dSeconds) const;
+
+    GuidedPlan m_plan;
+    std::mt19937 m_rng;
+    CCatchSchedule m_catch;
+    CReliabilityTally m_tally;
+    std::vector<GuidedItem> m_items;
+    std::size_t m_nItem = 0;
+    std::optional<CThresholdSearch> m_search;
+    std::vector<GuidedThreshold> m_thresholds;
+    std::optional<Pending> m_current;
+    std::optional<std::int64_t> m_nLastEnd;   // the last tone's end, the next gap's start
+    std::optional<std::int64_t> m_nFirstStart;
+    std::int64_t m_nLastWindowEnd = 0;
+    std::optional<std::int64_t> m_nAlarmedGap; // a gap, by its opening frame, already counted
+};

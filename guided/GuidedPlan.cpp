@@ -1,0 +1,14 @@
+#include "GuidedPlan.h"
+
+std::vector<int> FrequenciesOf(EFrequencySet set)
+{
+    switch (set) {
+    case EFrequencySet::Full:
+        return {1000, 2000, 3000, 4000, 8000, 12000, 16000, 500, 250, 125};
+    case EFrequencySet::Screening:
+        return {1000, 4000};
+    case EFrequencySet::Standard:
+        break;
+    }
+    return {1000, 2000, 3000, 4000, 8000, 500, 250};
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What a guided test covers and how its tones are timed.
+#include <vector>
+
+#include "GuidedTypes.h"
+
+enum class EFrequencySet { Standard, Full, Screening };
+
+// In the order they are tested: 1000 Hz first, the low ones last.
+std::vector<int> FrequenciesOf(EFrequencySet set);
+
+struct GuidedPlan {
+    std::vector<int> frequencies = FrequenciesOf(EFrequencySet::Standard);
+    int nFirstEar = GUIDED_EAR_RIGHT;
+    int nSampleRate = 44100;
+    double dToneSeconds = 1.5;
+    // Never shorter than the tone; at most 2.5 s keeps a standard test near 7 minutes.
+    double dGapMinSeconds = 1.5;
+    double dGapMaxSeconds = 2.5;
+    double dLateResponseSeconds = 1.0; // a response still counts this long after the tone
+};
+
+// The frequency tested again after the first ear.
+constexpr int RETEST_FREQUENCY = 1000;

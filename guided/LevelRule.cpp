@@ -1,0 +1,35 @@
+#include "LevelRule.h"
+
+#include <algorithm>
+
+#include "GuidedTypes.h"
+
+namespace {
+
+struct StepRow {
+    ESearchPhase phase;
+    double dAfterResponse;
+    double dAfterMiss;
+};
+
+// Familiarisation: down 20 dB, up 10 dB. Search: down 10 dB, up 5 dB.
+constexpr StepRow STEP_TABLE[] = {
+    {ESearchPhase::Familiarisation, -20.0, +10.0},
+    {ESearchPhase::Search, -10.0, +5.0},
+};
+
+} // namespace
+
+double LevelStep(ESearchPhase phase, bool bHeard)
+{
+    for (const StepRow& row : STEP_TABLE) {
+        if (row.phase == phase)
+            return bHeard ? row.dAfterResponse : row.dAfterMiss;
+    }
+    return 0.0;
+}
+
+double ClampLevel(double dLevelDbfs)
+{
+    return std::clamp(dLevelDbfs, GUIDED_LEVEL_MIN, GUIDED_LEVEL_MAX);
+}

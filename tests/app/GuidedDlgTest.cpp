@@ -1,0 +1,110 @@
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "CEarCheckPage.h"
+#include "CGuidedDlg.h"
+#include "CGuidedSetupPage.h"
+#include "CGuidedTextPage.h"
+#include "CSearchPage.h"
+#include "VelmoraDlgFixture.h"
+
+namespace {
+
+enum EPage { InstructionsPage, VolumePage, EarCheckPage, SetupPage, SearchPage, SummaryPage };
+
+class GuidedDlgTest : public VelmoraDlgFixture {
+protected:
+    void SetUp() override
+    {
+        VelmoraDlgFixture::SetUp();
+        OpenWindow();
+        m_pDlg->OpenGuidedTest();
+        m_pGuided = m_pDlg->m_pGuidedDlg;
+        ASSERT_NE(m_pGuided, nullptr);
+    }
+
+    int Page() const { return m_pGuided->m_pPages->currentIndex(); }
+    void Key(Qt::Key key) { QTest::keyClick(m_pGuided, key); }
+    // The ear the engine routes the tone to.
+    int ToneEar() const { return m_pDlg->m_pSynth->m_bLeftChannel ? GUIDED_EAR_LEFT : GUIDED_EAR_RIGHT; }
+    Qt::Key ArrowFor(int nEar) const { return nEar == GUIDED_EAR_LEFT ? Qt::Key_Left : Qt::Key_Right; }
+
+    // Through the instructions, the volume set-up and the ear check.
+    void WalkToSetup()
+    {
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Page(), VolumePage);
+        EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Page(), EarCheckPage);
+        Key(ArrowFor(ToneEar()));
+        Key(ArrowFor(ToneEar()));
+        ASSERT_EQ(Page(), SetupPage);
+    }
+
+    CGuidedDlg* m_pGuided = nullptr;
+};
+
+TEST_F(GuidedDlgTest, TheEarCheckWantsTwoRightAnswersInARowAndIgnoresSpace)
+{
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), EarCheckPage);
+    Key(Qt::Key_Space);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Page(), EarCheckPage);
+    Key(ArrowFor(ToneEar()));
+    Key(ArrowFor(1 - ToneEar())); // wrong: start again
+    EXPECT_EQ(Page(), EarCheckPage);
+    EXPECT_TRUE(m_pGuided->m_pEarCheck->m_pStatus->text().contains(QStringLiteral("逆")));
+    Key(ArrowFor(ToneEar()));
+    EXPECT_EQ(Page(), EarCheckPage);
+    QTest::mouseClick(ToneEar() == GUIDED_EAR_LEFT ? m_pGuided->m_pEarCheck->m_pLeft : m_pGuided->m_pEarCheck->m_pRight,
+                      Qt::LeftButton);
+    EXPECT_EQ(Page(), SetupPage);
+    EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+}
+
+TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsWait)
+{
+    WalkToSetup();
+    m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), SearchPage);
+    ASSERT_TRUE(m_pGuided->m_procedure);
+    EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 5);
+    EXPECT_TRUE(m_pDlg->IsGuidedTestRunning());
+
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        Key(key);
+    EXPECT_EQ(Page(), SearchPage);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 0);
+    Key(Qt::Key_Space); // no tone yet: a press in the silence
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(Page(), SearchPage);
+    EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+    EXPECT_FALSE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
+    Key(Qt::Key_Space); // paused: nothing counts
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    QTest::mouseClick(m_pGuided->m_pSearch->m_pResume, Qt::LeftButton);
+    EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
+
+    Key(Qt::Key_Escape);
+    QTest::mouseClick(m_pGuided->m_pSearch->m_pStop, Qt::LeftButton);
+    EXPECT_EQ(Page(), SummaryPage);
+    EXPECT_FALSE(m_pDlg->IsGuidedTestRunning());
+    EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("中止")));
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "CGuidedProcedure.h"
+
+namespace {
+
+constexpr int RATE = 48000;
+
+GuidedPlan ScreeningPlan(int nFirstEar = GUIDED_EAR_RIGHT)
+{
+    GuidedPlan plan;
+    plan.frequencies = FrequenciesOf(EFrequencySet::Screening);
+    plan.nFirstEar = nFirstEar;
+    plan.nSampleRate = RATE;
+    return plan;
+}
+
+std::int64_t WindowEnd(const GuidedPresentation& p)
+{
+    return p.nStartFrame + p.nLengthFrames + RATE; // 1.0 s after the tone
+}
+
+// The next tone, letting catch trials pass unanswered.
+GuidedPresentation NextTone(CGuidedProcedure& procedure, std::int64_t& nNow)
+{
+    for (;;) {
+        auto p = procedure.Next(nNow);
+        if (!p) {
+            ADD_FAILURE() << "no presentation";
+            return {};
+        }
+        procedure.Started(p->nStartFrame);
+        nNow = WindowEnd(*p);
+        if (!p->bCatch)
+            return *p;
+    }
+}
+
+struct PressCase {
+    const char* name;
+    std::int64_t nOffset; // frames from the tone's start
+    bool bFromEnd;        // the offset counts from the window's end instead
+    bool bCountsAsResponse;
+};
+
+TEST(GuidedProcedureTest, APressCountsFromTheToneStartToOneSecondAfterItsEnd)
+{
+    const PressCase cases[] = {
+        {"at the start", 0, false, true},
+        {"a frame before the start", -1, false, false},
+        {"at the window's end", 0, true, true},
+        {"a frame after the window", 1, true, false},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGuidedProcedure procedure(ScreeningPlan(), 7);
+        std::int64_t nNow = 0;
+        const GuidedPresentation tone = NextTone(procedure, nNow);
+        ASSERT_EQ(tone.dLevelDbfs, -30.0);
+        // The engine started the tone a little later than planned.
+        const std::int64_t nStart = tone.nStartFrame + 123;
+        procedure.Started(nStart);
+        const std::int64_t nEnd = nStart + tone.nLengthFrames + RATE;
+        procedure.Press((c.bFromEnd ? nEnd : nStart) + c.nOffset);
+        nNow = nEnd + 1;
+        const GuidedPresentation next = NextTone(procedure, nNow);
+        // Familiarisation: 20 dB down after a response, 10 dB up after a miss.
+        EXPECT_EQ(next.dLevelDbfs, c.bCountsAsResponse ? -50.0 : -20.0);
+        EXPECT_EQ(procedure.Reliability().nFalseAlarms, c.bCountsAsResponse ? 0 : 1);
+    }
+}
+
+TEST(GuidedProcedureTest, ResponseTimeIsMeasuredFromTheActualStartFrame)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 3);
+    std::int64_t nNow = 0;
+    const double responsesMs[] = {250.0, 400.0, 300.0};
+    for (double dMs : responsesMs) {
+        const GuidedPresentation tone = NextTone(procedure, nNow);
+        procedure.Started(tone.nStartFrame + 480);
+        procedure.Press(tone.nStartFrame + 480 + static_cast<std::int64_t>(dMs * RATE / 1000));
+        procedure.Press(tone.nStartFrame + 480 + RATE); // a second press in the window changes nothing
+        nNow = WindowEnd(tone) + 480;
+    }
+    const GuidedReliability figures = procedure.Reliability();
+    ASSERT_TRUE(figures.dMedianResponseMs);
+    EXPECT_DOUBLE_EQ(*figures.dMedianResponseMs, 300.0);
+    EXPECT_EQ(figures.nFalseAlarms, 0);
+}
+
+TEST(GuidedProcedureTest, PressesInOneGapAreOneFalseAlarmAndTheGapsVary)
+{
+    GuidedPlan plan = ScreeningPlan();
+    plan.frequencies = FrequenciesOf(EFrequencySet::Full);
+    CGuidedProcedure procedure(plan, 11);
+    std::int64_t nNow = 0;
+    GuidedPresentation previous = NextTone(procedure, nNow);
+    for (int i = 0; i < 20; ++i) {
+        auto p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        const double dGap = static_cast<double>(p->nStartFrame - previous.nStartFrame - previous.nLengthFrames) / RATE;
+        EXPECT_GE(dGap, plan.dGapMinSeconds);
+        EXPECT_LE(dGap, plan.dGapMaxSeconds);
+        procedure.Press(nNow + 10);
+        procedure.Press(nNow + 20);
+        procedure.Started(p->nStartFrame);
+        nNow = WindowEnd(*p);
+        previous = *p;
+    }
+    EXPECT_EQ(procedure.Reliability().nFalseAlarms, 20);
+}
+
+TEST(GuidedProcedureTest, APausedToneIsPlayedAgainAfterAFreshGap)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 5);
+    std::int64_t nNow = 0;
+    const GuidedPresentation tone = NextTone(procedure, nNow);
+    procedure.Press(tone.nStartFrame + RATE / 2);
+    procedure.Pause(); // the response is dropped with the tone
+    const std::int64_t nResume = tone.nStartFrame + 10 * RATE;
+    procedure.Resume(nResume);
+    nNow = nResume;
+    const GuidedPresentation again = NextTone(procedure, nNow);
+    EXPECT_EQ(again.dLevelDbfs, tone.dLevelDbfs);
+    EXPECT_GE(again.nStartFrame, nResume + RATE * 3 / 2);
+}
+
+TEST(GuidedProcedureTest, TestsEachEarInOrderWithTheRetestAfterTheFirstEar)
+{
+    for (int nFirstEar : {GUIDED_EAR_RIGHT, GUIDED_EAR_LEFT}) {
+        const int nSecondEar = 1 - nFirstEar;
+        CGuidedProcedure procedure(ScreeningPlan(nFirstEar), 1);
+        std::vector<std::pair<int, int>> items;
+        std::int64_t nNow = 0;
+        // Never answered: every threshold is above the range.
+        while (auto p = procedure.Next(nNow)) {
+            if (items.size() == static_cast<std::size_t>(procedure.ItemsDone()))
+                items.emplace_back(p->nEar, p->nFrequency);
+            procedure.Started(p->nStartFrame);
+            nNow = WindowEnd(*p);
+        }
+        const std::vector<std::pair<int, int>> expected = {
+            {nFirstEar, 1000}, {nFirstEar, 4000}, {nFirstEar, 1000}, {nSecondEar, 1000}, {nSecondEar, 4000}};
+        EXPECT_EQ(items, expected);
+        ASSERT_EQ(procedure.Thresholds().size(), 4u);
+        for (const GuidedThreshold& t : procedure.Thresholds())
+            EXPECT_EQ(t.flag, EThresholdFlag::AboveRange);
+        EXPECT_EQ(procedure.Reliability().dRetestDifferenceDb, 0.0);
+    }
+}
+
+} // namespace
