@@ -40,12 +40,19 @@ void CResultsKeeper::DeleteResult(int nEar, int nFrequency)
         Changed();
 }
 
+void CResultsKeeper::RestoreResult(const ResultRecord& record)
+{
+    m_session.Record(record);
+    Changed();
+}
+
 void CResultsKeeper::NewSession(int nInterval)
 {
     Flush();
-    // Two sessions in the same second would share one file name.
+    // A later session starts later, so that the history keeps their order.
     const std::time_t start = std::max(std::time(nullptr), m_session.m_info.startTime + 1);
     m_session = CResultSession({start, m_nSampleRate, nInterval, {}});
+    m_file.clear();
     m_bWarned = false;
     if (m_onChanged)
         m_onChanged();
@@ -69,7 +76,7 @@ void CResultsKeeper::Flush()
     // Asked once per session, when there is first something to save.
     if (m_session.m_info.soundOutput.empty())
         m_session.m_info.soundOutput = SoundOutputName();
-    if (m_store.Save(m_session) || m_bWarned)
+    if (m_store.Save(m_session, m_file) || m_bWarned)
         return;
     m_bWarned = true;
     const std::string text = "測定結果を保存できません。次のフォルダーを作成または書き込みできませんでした。\n" +

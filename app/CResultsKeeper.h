@@ -21,6 +21,8 @@ public:
 
     void OnPresentationEnd(const PresentationEnd& end, int nInterval);
     void DeleteResult(int nEar, int nFrequency);
+    // Puts a deleted result back.
+    void RestoreResult(const ResultRecord& record);
     // The finished session stays saved; the new one starts empty.
     void NewSession(int nInterval);
     // Writes the session now if a change is waiting.
@@ -28,6 +30,8 @@ public:
 
     CResultSession m_session;
     CSessionStore m_store;
+    // The session's file once it is first saved; empty before.
+    std::filesystem::path m_file;
     // Told after every change of the session, before it is written.
     std::function<void()> m_onChanged;
 

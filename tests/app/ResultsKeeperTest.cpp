@@ -38,7 +38,8 @@ protected:
 TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoes)
 {
     auto keeper = std::make_unique<CResultsKeeper>(48000, 400, ResultsFolder());
-    const std::filesystem::path file = keeper->m_store.PathOf(keeper->m_session.m_info);
+    const std::filesystem::path file = ResultsFolder() / "20261216T101500Z.csv";
+    keeper->m_session.m_info.startTime = 1797416100;
     int nChanges = 0;
     keeper->m_onChanged = [&] { ++nChanges; };
     keeper->OnPresentationEnd(ManualEnd(0, 3, 50), 400);
