@@ -1,6 +1,7 @@
 // The keeper of the current session and the results window, on the main window
 // with the in-memory sound card.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +22,16 @@ std::string ReadText(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The output is asked and the file written off the window thread: waits, bounded.
+bool WaitUntilIdle(const CResultsKeeper& keeper)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (keeper.IsBusy() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !keeper.IsBusy();
 }
 
 PresentationEnd ManualEnd(int nEar, int nBand, int nPos)
@@ -46,14 +57,16 @@ TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoe
     EXPECT_EQ(nChanges, 1);
     ASSERT_NE(keeper->m_session.Find(EAR_LEFT, 1000), nullptr);
     EXPECT_FALSE(std::filesystem::exists(file)) << "the stop sequence does not wait for the disk";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(*keeper));
+    EXPECT_EQ(keeper->m_file, file);
     EXPECT_NE(ReadText(file).find("\nleft,1000,-30.0,30.0,manual,ok,"), std::string::npos);
     EXPECT_NE(ReadText(file).find("# sample_rate_hz: 48000\n# interval_ms: 400\n# sound_output: "),
               std::string::npos);
 
+    const int nChangesBefore = nChanges;
     keeper->OnPresentationEnd(ManualEnd(1, 9, 100), 400);
     keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 2}, 400); // too short
-    EXPECT_EQ(nChanges, 2);
+    EXPECT_EQ(nChanges, nChangesBefore + 1);
     const auto folderBefore = std::distance(std::filesystem::directory_iterator(ResultsFolder()), {});
     keeper->DeleteResult(EAR_LEFT, 1000);
     keeper.reset(); // the window closes before the event loop runs again
@@ -70,9 +83,9 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
     std::ofstream(m_root / "data") << "a file where the folder should go\n";
     CResultsKeeper keeper(44100, 500, ResultsFolder());
     keeper.OnPresentationEnd(ManualEnd(0, 3, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     keeper.OnPresentationEnd(ManualEnd(0, 4, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("保存できません"), std::string::npos);
     EXPECT_NE(m_messages[0].find(ResultsFolder().string()), std::string::npos);
@@ -81,7 +94,7 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
     keeper.NewSession(500);
     EXPECT_TRUE(keeper.m_session.m_results.empty());
     keeper.OnPresentationEnd(ManualEnd(1, 3, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     EXPECT_EQ(m_messages.size(), 2u) << "a new session says it once more";
 }
 
