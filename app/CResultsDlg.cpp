@@ -74,6 +74,7 @@ CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval,
       m_pDelete(nullptr),
       m_pUndoDelete(nullptr),
       m_interval(std::move(interval)),
+      m_bReadingHistory(false),
       m_bHistoryStale(false),
       m_bPlaced(false)
 {
@@ -274,17 +275,18 @@ void CResultsDlg::UpdateDeleteButton()
 
 void CResultsDlg::RefreshHistory()
 {
-    if (m_historyReader.isRunning()) {
+    if (m_bReadingHistory) {
         m_bHistoryStale = true;
         return;
     }
     m_bHistoryStale = false;
+    m_bReadingHistory = true;
     m_historyReader.setFuture(QtConcurrent::run([store = m_pKeeper->m_store] { return store.List(); }));
 }
 
 bool CResultsDlg::IsReadingHistory() const
 {
-    return m_historyReader.isRunning() || m_bHistoryStale;
+    return m_bReadingHistory;
 }
 
 QListWidgetItem* CResultsDlg::HistoryItem(const HistoryEntry& entry) const
@@ -320,6 +322,7 @@ std::filesystem::path CResultsDlg::ChosenPath() const
 
 void CResultsDlg::ShowHistory(std::vector<HistoryEntry> entries)
 {
+    m_bReadingHistory = false;
     if (m_bHistoryStale) {
         RefreshHistory();
         return;

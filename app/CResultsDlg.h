@@ -85,7 +85,8 @@ private:
 
     std::function<int()> m_interval;
     QFutureWatcher<std::vector<HistoryEntry>> m_historyReader;
-    bool m_bHistoryStale; // the folder changed while it was being read
+    bool m_bReadingHistory; // until its list is shown
+    bool m_bHistoryStale;   // the folder changed while it was being read
     QFileSystemWatcher m_folderWatcher;
     // A save writes and renames files: one read after a burst of changes.
     QTimer m_folderSettle;

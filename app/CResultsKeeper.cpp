@@ -17,6 +17,7 @@ CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::
       m_nSerial(0),
       m_bSavePending(false),
       m_bOutputRecorded(false),
+      m_bAsking(false),
       m_bAskAgain(false),
       m_bAskedForSave(false),
       m_nAskedSerial(-1),
@@ -36,7 +37,7 @@ CResultsKeeper::~CResultsKeeper()
     if (!m_bSavePending)
         return;
     // Closing: the output's answer is worth its second at most.
-    if (!m_bOutputRecorded && m_outputAsker.isRunning()) {
+    if (!m_bOutputRecorded && m_bAsking) {
         m_outputAsker.waitForFinished();
         ApplySoundOutput(m_outputAsker.result());
     }
@@ -85,7 +86,7 @@ void CResultsKeeper::NewSession(int nInterval)
 
 bool CResultsKeeper::IsBusy() const
 {
-    return m_bSavePending || m_nSavesRunning > 0 || m_outputAsker.isRunning();
+    return m_bSavePending || m_nSavesRunning > 0 || m_bAsking;
 }
 
 void CResultsKeeper::Changed()
@@ -137,10 +138,11 @@ void CResultsKeeper::OnSaved(const SaveOutcome& outcome)
 
 void CResultsKeeper::AskSoundOutput()
 {
-    if (m_outputAsker.isRunning()) {
+    if (m_bAsking) {
         m_bAskAgain = true;
         return;
     }
+    m_bAsking = true;
     m_bAskAgain = false;
     m_bAskedForSave = m_bSavePending;
     m_nAskedSerial = m_nSerial;
@@ -149,6 +151,7 @@ void CResultsKeeper::AskSoundOutput()
 
 void CResultsKeeper::OnSoundOutput()
 {
+    m_bAsking = false;
     ApplySoundOutput(m_outputAsker.result());
     if (m_bAskAgain) {
         AskSoundOutput();

@@ -62,6 +62,7 @@ private:
     int m_nSerial;       // the session's number: tells answers about earlier sessions apart
     bool m_bSavePending;
     bool m_bOutputRecorded; // asked with a result to save: the session's output and volume
+    bool m_bAsking;         // until the answer is taken in
     bool m_bAskAgain;       // the session changed while the output was being asked
     bool m_bAskedForSave;
     int m_nAskedSerial;
