@@ -46,17 +46,20 @@ std::string OutputKey(const SessionInfo& info)
     return info.soundOutput + '\n' + std::to_string(info.nVolumePercent) + (info.bMuted ? "m" : "");
 }
 
-// Which side of the main window has room for the results window.
-QRect BesideRect(const QRect& main, const QRect& screen, QSize size)
+// Beside the main window, on the side with more room, as wide as that room
+// allows down to nMinWidth; always whole on the screen, so that on a small
+// screen it overlaps the main window only as much as it must.
+QRect BesideRect(const QRect& main, const QRect& screen, QSize size, int nMinWidth)
 {
     const int nRightRoom = screen.right() - main.right() - kWindowGap;
     const int nLeftRoom = main.left() - screen.left() - kWindowGap;
     const bool bRight = nRightRoom >= size.width() || nRightRoom >= nLeftRoom;
-    size.setWidth(std::max(std::min(size.width(), bRight ? nRightRoom : nLeftRoom), size.width() / 2));
+    size.setWidth(std::min(std::max(std::min(size.width(), bRight ? nRightRoom : nLeftRoom), nMinWidth), screen.width()));
     size.setHeight(std::min(size.height(), screen.height()));
     const int x = bRight ? main.right() + kWindowGap : main.left() - kWindowGap - size.width();
-    const int y = std::clamp(main.top(), screen.top(), screen.bottom() - size.height());
-    return {QPoint(x, y), size};
+    return {QPoint(std::clamp(x, screen.left(), screen.right() + 1 - size.width()),
+                   std::clamp(main.top(), screen.top(), screen.bottom() + 1 - size.height())),
+            size};
 }
 
 } // namespace
@@ -186,7 +189,7 @@ void CResultsDlg::PlaceWindow()
     const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
     if (main == nullptr || screen == nullptr)
         return;
-    const QRect place = BesideRect(main->frameGeometry(), screen->availableGeometry(), size());
+    const QRect place = BesideRect(main->frameGeometry(), screen->availableGeometry(), size(), minimumSizeHint().width());
     resize(place.size());
     move(place.topLeft());
 }
