@@ -240,3 +240,30 @@ TEST_F(ResultsKeeperTest, ADeletedResultCanBePutBack)
     ASSERT_TRUE(WaitUntilIdle(keeper));
     EXPECT_NE(ReadText(keeper.m_file).find("\nright,1000,-30.0,"), std::string::npos);
 }
+
+// Beside the main window, clear of it, the first time; then where it was left.
+// The test screen (800 px) is narrower than the window, so the main window
+// stands off its left edge to leave room on its right.
+TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
+{
+    QWidget main;
+    main.setGeometry(-700, 0, 120, 300);
+    main.show();
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    QRect left;
+    {
+        CResultsDlg dlg(&keeper, [] { return 500; }, &main);
+        dlg.show();
+        EXPECT_FALSE(dlg.frameGeometry().intersects(main.frameGeometry()));
+        EXPECT_GT(dlg.frameGeometry().left(), main.frameGeometry().right());
+        dlg.setGeometry(dlg.geometry().adjusted(7, 30, 7, 0));
+        left = dlg.geometry();
+        dlg.hide();
+    }
+    CResultsDlg again(&keeper, [] { return 500; }, &main);
+    again.show();
+    EXPECT_EQ(again.size(), left.size());
+    // The window system may move a restored window by its frame.
+    EXPECT_LE((again.pos() - left.topLeft()).manhattanLength(), 20);
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+}
