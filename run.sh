@@ -36,11 +36,31 @@ find_window() {
 alive() {
   kill -0 "$app" 2>/dev/null
 }
+# A message box of the program (titled with its name), shown before the main
+# window when, say, the settings file is damaged.
+find_box() {
+  xdotool search --all --onlyvisible --pid "$app" --name '^Velmora$' 2>/dev/null | head -1 || true
+}
 
+# The program has started when its window or one of its message boxes shows;
+# a box is photographed and confirmed with OK, as a person would.
 window=""
+boxes=0
 for _ in $(seq 100); do
   window="$(find_window)"
   [ -n "$window" ] || ! alive && break
+  box="$(find_box)"
+  if [ -n "$box" ]; then
+    boxes=$((boxes + 1))
+    boxshot="$(pwd)/build-release/message-$boxes.png"
+    import -window root "$boxshot" 2>/dev/null || true
+    echo "The program showed a message before its window (screenshot: $boxshot); confirming it with OK."
+    xdotool windowfocus "$box" key Return 2>/dev/null || true
+    for _ in $(seq 20); do
+      [ "$(find_box)" = "$box" ] || break
+      sleep 0.1
+    done
+  fi
   sleep 0.1
 done
 if [ -z "$window" ]; then

@@ -6,9 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "MessageBox.h"
+
 namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr const char* kTextUnreadable = "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。";
 }
 
 CHelpViewer::CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller)
@@ -25,8 +28,10 @@ CHelpViewer* CHelpViewer::Open(QWidget* caller, const char* path, const char* to
 {
     auto file = std::make_unique<CChmFile>(path);
     std::vector<char> page;
-    if (!file->Read(ObjectPath(QUrl(QString::fromUtf8(topic))), page))
+    if (!file->Read(ObjectPath(QUrl(QString::fromUtf8(topic))), page)) {
+        AfxMessageBox(kTextUnreadable);
         return nullptr;
+    }
     CHelpViewer* viewer = FindOpen(caller, path);
     if (viewer == nullptr)
         viewer = new CHelpViewer(std::move(file), caller);

@@ -12,8 +12,8 @@ constexpr UINT HH_DISPLAY_TOPIC = 0x0000;
 class CHelpViewer : public QTextBrowser {
 public:
     // Shows topic of the help file at path in a window owned by caller (one per
-    // caller and file, raised when it is open already). Null when the file or
-    // the topic cannot be read; nothing is shown to the user then.
+    // caller and file, raised when it is open already). Null, after a message
+    // box, when the file or the topic cannot be read.
     static CHelpViewer* Open(QWidget* caller, const char* path, const char* topic);
 
     const std::string& FilePath() const;

@@ -10,6 +10,20 @@
 #include "MessageBox.h"
 #include "RecordingRule.h"
 
+namespace {
+
+// Without a usable HOME or XDG_DATA_HOME there is no folder to name: say why instead.
+std::string SaveFailureText(const std::filesystem::path& folder)
+{
+    const std::string strFolder =
+        folder.empty() ? "（環境変数 XDG_DATA_HOME と HOME のどちらからも保存先のフォルダーが決まりません）"
+                       : folder.string();
+    return "測定結果を保存できません。次のフォルダーを作成または書き込みできませんでした。\n" + strFolder +
+           "\n測定はこのまま続けられます。";
+}
+
+} // namespace
+
 CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder)
     : m_session({std::time(nullptr), nSampleRate, nInterval, {}}),
       m_store(std::move(folder)),
@@ -176,7 +190,5 @@ void CResultsKeeper::Warn(int nSerial)
     if (nSerial == m_nWarnedSerial)
         return;
     m_nWarnedSerial = nSerial;
-    const std::string text = "測定結果を保存できません。次のフォルダーを作成または書き込みできませんでした。\n" +
-                             m_store.m_folder.string() + "\n測定はこのまま続けられます。";
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(SaveFailureText(m_store.m_folder).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

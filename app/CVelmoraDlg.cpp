@@ -299,6 +299,14 @@ void CVelmoraDlg::OnDestroy()
     m_pSynth = nullptr;
 }
 
+void CVelmoraDlg::done(int nResult)
+{
+    // Once the last window is gone the application quits, and a box opened
+    // after that would close at once, unseen.
+    DestroyWindow();
+    CDialog::done(nResult);
+}
+
 double CVelmoraDlg::LevelOf(int nPos)
 {
     return std::pow(1000.0, nPos / 100.0) / 1000.0;
@@ -371,6 +379,7 @@ void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::
     m_nPresentationTicks = 0;
     timeBeginPeriod(uPeriodMin);
     const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+    const int nPosBefore = channel.pSlider->value();
     if (nMode == MODE_AUTO)
         SetSliderPos(channel.pSlider, m_setup.nStep == 1 ? kSliderMin : kSliderMax);
     g_dLevel = LevelFromSlider();
@@ -385,7 +394,21 @@ void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::
     m_nTimerID = static_cast<std::int32_t>(timeSetEvent(static_cast<UINT>(m_setup.nInterval), uPeriodMin,
                                                         OnPresentationTick,
                                                         reinterpret_cast<DWORD_PTR>(this), TIME_PERIODIC));
+    if (m_nTimerID == 0) {
+        AbandonStart(channel.pSlider, nPosBefore);
+        return;
+    }
     ModeButton(nMode, nEar, nBand)->setText(kStopCaption);
+}
+
+// Without its timer a presentation would never pulse, step or end: the tone
+// stops at once and the channel is left as it was before the press.
+void CVelmoraDlg::AbandonStart(QSlider* pSlider, int nPosBefore)
+{
+    StopPresentation();
+    SetSliderPos(pSlider, nPosBefore);
+    m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+    AfxMessageBox("タイマーを作成できなかったため、測定を開始できませんでした。");
 }
 
 void CVelmoraDlg::StopPresentation()

@@ -41,6 +41,9 @@ public:
     void DoDataExchange() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnDestroy() override;
+    // Runs OnDestroy while the window is still on screen: a box about the
+    // last save then shows and waits for the person, before the program ends.
+    void done(int nResult) override;
 
     void CreateEngine();
     void OnPaint(QPaintEvent* pEvent);
@@ -97,6 +100,7 @@ private:
     void StopAndReport(EEnding ending);
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
+    void AbandonStart(QSlider* pSlider, int nPosBefore);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;
     COscillator* Oscillator0() const;

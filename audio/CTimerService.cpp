@@ -1,8 +1,10 @@
 #include "CTimerService.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -88,6 +90,8 @@ UINT CTimerService::SetEvent(UINT uDelay, UINT /*uResolution*/, LPTIMECALLBACK p
     // Held until the timer is in the map, so a first tick that kills its own
     // timer finds it there.
     std::lock_guard lock(m_mutex);
+    if (m_bRefuseNew)
+        throw std::system_error(EAGAIN, std::generic_category(), "timer refused for a test");
     pTimer->bManual = m_bManual;
     pTimer->nId = m_nNextId++;
     if (m_nNextId == 0)
@@ -131,6 +135,12 @@ void CTimerService::SetManual(bool bManual)
 {
     std::lock_guard lock(m_mutex);
     m_bManual = bManual;
+}
+
+void CTimerService::SetRefuseNew(bool bRefuse)
+{
+    std::lock_guard lock(m_mutex);
+    m_bRefuseNew = bRefuse;
 }
 
 bool CTimerService::FireManualTimer(UINT uTimerID)

@@ -38,6 +38,8 @@ public:
 
     // Affects timers set afterwards.
     void SetManual(bool bManual);
+    // While set, SetEvent fails as when no thread can be had.
+    void SetRefuseNew(bool bRefuse);
     // Runs one tick of a live manual timer; false when there is none by that id.
     bool FireManualTimer(UINT uTimerID);
 
@@ -51,4 +53,5 @@ private:
     UINT m_nNextId = 1;
     int m_nPeriodDepth = 0;
     bool m_bManual = false;
+    bool m_bRefuseNew = false;
 };

@@ -107,7 +107,7 @@ bool WriteFully(int fd, const unsigned char* buffer, size_t count)
 // write would: a dangling link names the file to create, a loop is an error.
 bool FollowLinks(std::string& path)
 {
-    for (int nHops = 0; nHops < kMaxLinkHops; ++nHops) {
+    for (int nHops = 0; nHops <= kMaxLinkHops; ++nHops) {
         char target[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), target, sizeof target);
         if (n < 0)

@@ -324,6 +324,40 @@ TEST_F(PresentationControllerTest, StartFailureLeavesASilentPresentationRunning)
     EXPECT_EQ(CTimerService::Instance().PeriodDepth(), 0);
 }
 
+// A start whose timer cannot be had would play one unbroken tone that never
+// steps: it stops at once, says so, and the pressed channel stays as it was.
+TEST_F(PresentationControllerTest, StartWithoutATimerStopsTheToneAndLeavesTheChannel)
+{
+    struct Case {
+        const char* szWhat;
+        Press press;
+        bool bOtherRunning;
+    };
+    const Case cases[] = {
+        {"manual from idle", Press::Manual, false},
+        {"automatic from idle", Press::Auto, false},
+        {"automatic while another row plays", Press::Auto, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.szWhat);
+        if (c.bOtherRunning)
+            Click(Press::Manual, 1, 1);
+        Slider(0, 3)->setValue(37);
+        m_messages.clear();
+        CTimerService::Instance().SetRefuseNew(true);
+        Click(c.press, 0, 3);
+        CTimerService::Instance().SetRefuseNew(false);
+        ExpectPresentation({MODE_NONE, MODE_NONE, MODE_NONE});
+        EXPECT_EQ(Slider(0, 3)->value(), 37);
+        EXPECT_FALSE(m_card.IsOpen()) << "the engine has let go of the device";
+        EXPECT_EQ(m_messages,
+                  std::vector<std::string> {"タイマーを作成できなかったため、測定を開始できませんでした。"});
+    }
+    Click(Press::Auto, 0, 3);
+    ExpectPresentation({MODE_AUTO, 0, 3});
+    EXPECT_EQ(m_messages.size(), 1U) << "the next press starts as usual";
+}
+
 TEST_F(PresentationControllerTest, DoneNoticesAreRelayedOnlyWhileTheEngineRuns)
 {
     WAVEHDR header{};

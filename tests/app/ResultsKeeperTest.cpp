@@ -104,6 +104,19 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
     EXPECT_EQ(m_messages.size(), 2u) << "a new session says it once more";
 }
 
+// HOME and XDG_DATA_HOME unset give no folder at all: the message says why
+// rather than showing an empty line.
+TEST_F(ResultsKeeperTest, NoFolderAtAllIsExplainedInTheMessage)
+{
+    CResultsKeeper keeper(44100, 500, {});
+    keeper.OnPresentationEnd(ManualEnd(0, 3, 50), 500);
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], "測定結果を保存できません。次のフォルダーを作成または書き込みできませんでした。\n"
+                             "（環境変数 XDG_DATA_HOME と HOME のどちらからも保存先のフォルダーが決まりません）\n"
+                             "測定はこのまま続けられます。");
+}
+
 TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResultAfterClosing)
 {
     CVelmoraDlg& dlg = OpenWindow();

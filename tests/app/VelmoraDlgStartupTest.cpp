@@ -1,12 +1,16 @@
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
 
+#include "CQtMessageBox.h"
 #include "Resources.h"
 #include "VelmoraDlgFixture.h"
 
@@ -128,6 +132,34 @@ TEST_F(VelmoraDlgStartupTest, ClosingDuringAPresentationStopsEverythingBeforeThe
     EXPECT_EQ(dlg.m_pSynth, nullptr);
     EXPECT_EQ(dlg.m_pConfig, nullptr);
     EXPECT_EQ(ReadSettings().size(), 12u);
+}
+
+// Closed as by the title bar's close button, with a folder in the settings
+// file's place: the real box (not the recorder) must show while the window is
+// still there, and stay until the person confirms it.
+TEST_F(VelmoraDlgStartupTest, AFailedSaveAtCloseShowsTheRealBoxWhileTheWindowIsThere)
+{
+    std::filesystem::create_directories(SettingsPath());
+    CQtMessageBox::Install();
+    CVelmoraDlg& dlg = OpenWindow();
+    QString strSeen;
+    bool bWindowShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        strSeen = box->text();
+        bWindowShown = dlg.isVisible();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(20);
+    dlg.close();
+    poll.stop();
+    EXPECT_TRUE(strSeen.startsWith("GENE01000007 ")) << strSeen.toStdString();
+    EXPECT_TRUE(bWindowShown) << "the box came before the window went";
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_pConfig, nullptr);
 }
 
 namespace {

@@ -248,6 +248,20 @@ TEST(TimerServices, CapsPeriodsAndRefusals)
     EXPECT_EQ(timeKillEvent(0), MMSYSERR_INVALPARAM);
 }
 
+// The seam that lets the window's tests meet a timer that cannot be had.
+TEST(TimerServices, RefusesNewTimersOnDemandAsWithoutAThread)
+{
+    Ticks ticks;
+    CTimerService::Instance().SetRefuseNew(true);
+    EXPECT_EQ(timeSetEvent(1, 1, RecordTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC), 0u);
+    EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 0u);
+    CTimerService::Instance().SetRefuseNew(false);
+    const UINT uId = timeSetEvent(1, 1, RecordTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+    EXPECT_NE(uId, 0u);
+    EXPECT_TRUE(WaitUntil([&] { return ticks.nCount > 0; }));
+    EXPECT_EQ(timeKillEvent(uId), TIMERR_NOERROR);
+}
+
 // A machine out of threads: the limit of processes for this user is lowered
 // to none in a child process (as nobody when root, which no limit binds).
 TEST(TimerServices, ASetEventWithoutAThreadGivesZeroAndLeavesNoTimer)

@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr const char* kUnreadable = "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。";
+
 class HelpViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -37,7 +39,7 @@ protected:
     {
         m_caller.reset();
         SetMessageBoxPresenter(nullptr);
-        EXPECT_TRUE(m_messages.empty()) << "the help reports nothing of its own";
+        EXPECT_TRUE(m_messages.empty()) << "no message beyond those a test expects";
     }
 
     CHelpViewer* Open(const char* path, const char* topic = "index.htm")
@@ -112,7 +114,7 @@ TEST_F(HelpViewerTest, ASecondCallRaisesTheOpenWindow)
     EXPECT_EQ(m_caller->findChildren<CHelpViewer*>().size(), 1);
 }
 
-TEST_F(HelpViewerTest, NothingIsShownWhenTheFileOrTopicCannotBeRead)
+TEST_F(HelpViewerTest, AFileOrTopicThatCannotBeReadIsReportedAndOpensNoWindow)
 {
     const std::string garbage = std::filesystem::temp_directory_path() / "velmora-not-a-help-file.chm";
     if (FILE* f = std::fopen(garbage.c_str(), "wb")) {
@@ -128,6 +130,8 @@ TEST_F(HelpViewerTest, NothingIsShownWhenTheFileOrTopicCannotBeRead)
     for (const auto& [path, topic] : cases) {
         SCOPED_TRACE(path + " " + topic);
         EXPECT_EQ(Open(path.c_str(), topic), nullptr);
+        EXPECT_EQ(m_messages, std::vector<std::string> {kUnreadable});
+        m_messages.clear();
     }
     EXPECT_EQ(HtmlHelpA(m_caller.get(), VELMORA_HELP_FILE, 1, reinterpret_cast<DWORD_PTR>("index.htm")), nullptr)
         << "only the topic command is known";
@@ -183,6 +187,8 @@ TEST_F(HelpViewerTest, AnObjectClaimingAHugeLengthOpensNothing)
     std::vector<char> content;
     EXPECT_FALSE(file.Read("/i.htm", content));
     EXPECT_EQ(Open(path.c_str(), "i.htm"), nullptr);
+    EXPECT_EQ(m_messages, std::vector<std::string> {kUnreadable});
+    m_messages.clear();
     EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
     std::remove(path.c_str());
 }

@@ -4,8 +4,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -149,6 +152,29 @@ TEST_F(MainWindowAboutHelpTest, HelpWithoutAFileShowsNothing)
 {
     CVelmoraDlg& dlg = Window();
     QTest::mouseClick(dlg.GetDlgItem(IDC_HELP_BUTTON), Qt::LeftButton);
+    EXPECT_EQ(dlg.findChild<CHelpViewer*>(), nullptr);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+// A help file in the start-up directory whose LZX window size is 0 made
+// libchm divide by zero inside the program.
+TEST_F(MainWindowAboutHelpTest, HelpWithADamagedFileSaysSoAndTheWindowGoesOn)
+{
+    std::ifstream in(VELMORA_HELP_FILE, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    const std::string lzxc = "LZXC";
+    const auto it = std::search(bytes.begin(), bytes.end(), lzxc.begin(), lzxc.end());
+    ASSERT_NE(it, bytes.end());
+    *(it + 12) = '\0';
+    std::ofstream(m_root / "work/Velmora.chm", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    CVelmoraDlg& dlg = Window();
+    for (int nPress = 1; nPress <= 2; ++nPress) {
+        QTest::mouseClick(dlg.GetDlgItem(IDC_HELP_BUTTON), Qt::LeftButton);
+        EXPECT_EQ(m_messages.size(), static_cast<size_t>(nPress));
+    }
+    EXPECT_EQ(m_messages.back(), "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。");
+    m_messages.clear();
     EXPECT_EQ(dlg.findChild<CHelpViewer*>(), nullptr);
     EXPECT_TRUE(dlg.isVisible());
 }

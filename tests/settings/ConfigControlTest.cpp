@@ -340,6 +340,36 @@ TEST_F(ConfigControlTest, SaveFollowsLinksAndWritesWhereTheyPoint)
     }
 }
 
+// The kernel follows at most 40 links: a chain that long loads, so it must
+// save too, and one more link is refused by both.
+TEST_F(ConfigControlTest, ChainsOfLinksAreSavedExactlyWhenTheyLoad)
+{
+    for (const int nLinks : {39, 40, 41}) {
+        SCOPED_TRACE(std::to_string(nLinks) + " links");
+        fs::remove_all(m_root / "cfg");
+        fs::create_directories(Folder());
+        m_messages.clear();
+        const fs::path target = Folder() / "real";
+        WriteBytes(target, Image({48000, 200, 1}));
+        fs::path next = target;
+        for (int i = nLinks; i > 1; --i) {
+            const fs::path link = Folder() / ("hop" + std::to_string(i));
+            fs::create_symlink(next.filename(), link);
+            next = link;
+        }
+        const std::string path = SettingsPath();
+        fs::create_symlink(next.filename(), path);
+        const bool bFollowed = nLinks <= 40;
+        {
+            CConfigControl config(path.c_str(), &m_setup, &kDefaults);
+            EXPECT_EQ(m_setup.nSampleRate, bFollowed ? 48000 : 44100) << "loaded only through a chain open() follows";
+            m_setup.nStep = -1;
+        }
+        EXPECT_EQ(ReadBytes(target), Image({48000, 200, bFollowed ? -1 : 1}));
+        EXPECT_EQ(Texts(), bFollowed ? std::vector<std::string> {} : std::vector<std::string> {kCannotOpen});
+    }
+}
+
 TEST_F(ConfigControlTest, AFifoInThePlaceOfTheFileCountsAsAbsentAndNeverHangs)
 {
     const std::string path = SettingsPath();

@@ -1,0 +1,186 @@
+#include "ChmObjects.h"
+
+#include <chm_lib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A help page or picture is some kilobytes; far beyond that is damage.
+constexpr LONGUINT64 kMaxObjectLength = 16 * 1024 * 1024;
+constexpr size_t kMaxTotalBytes = 64 * 1024 * 1024;
+// Reading the whole help file takes milliseconds, even on a loaded machine.
+constexpr auto kTimeLimit = std::chrono::seconds(3);
+constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
+
+bool WriteAll(int fd, const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+struct ChildContext {
+    int fd;
+    std::vector<unsigned char> buffer;
+};
+
+// One record: path length, path, content length, content; native byte order,
+// since only this program's other half reads it.
+int SendObject(chmFile* pFile, chmUnitInfo* pInfo, void* pContext)
+{
+    auto& context = *static_cast<ChildContext*>(pContext);
+    if (pInfo->length > kMaxObjectLength)
+        return CHM_ENUMERATOR_CONTINUE;
+    context.buffer.resize(static_cast<size_t>(pInfo->length));
+    if (pInfo->length > 0 &&
+        chm_retrieve_object(pFile, pInfo, context.buffer.data(), 0, static_cast<LONGINT64>(pInfo->length)) !=
+            static_cast<LONGINT64>(pInfo->length))
+        return CHM_ENUMERATOR_FAILURE;
+    const auto nPath = static_cast<std::uint32_t>(std::strlen(pInfo->path));
+    const std::uint64_t nLength = pInfo->length;
+    const bool sent = WriteAll(context.fd, &nPath, sizeof nPath) && WriteAll(context.fd, pInfo->path, nPath) &&
+                      WriteAll(context.fd, &nLength, sizeof nLength) &&
+                      WriteAll(context.fd, context.buffer.data(), context.buffer.size());
+    return sent ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_FAILURE;
+}
+
+[[noreturn]] void RunChild(const char* path, int fd)
+{
+    // A crash report of the child would only alarm whoever reads the terminal.
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0)
+        dup2(devNull, STDERR_FILENO);
+    chmFile* pFile = chm_open(path);
+    if (pFile == nullptr)
+        _exit(1);
+    ChildContext context {fd, {}};
+    const bool done = chm_enumerate(pFile, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, SendObject, &context) != 0 &&
+                      WriteAll(fd, &kEndMark, sizeof kEndMark);
+    chm_close(pFile);
+    _exit(done ? 0 : 1);
+}
+
+// Everything the child sends until it closes the pipe; false when it sends
+// too much or takes too long.
+bool Receive(int fd, std::vector<char>& received)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+    char chunk[65536];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd pfd {fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (received.size() + static_cast<size_t>(n) > kMaxTotalBytes)
+            return false;
+        received.insert(received.end(), chunk, chunk + n);
+    }
+}
+
+bool Take(const std::vector<char>& bytes, size_t& pos, void* out, size_t count)
+{
+    if (bytes.size() - pos < count)
+        return false;
+    std::memcpy(out, bytes.data() + pos, count);
+    pos += count;
+    return true;
+}
+
+bool Parse(const std::vector<char>& bytes, ChmObjects& objects)
+{
+    size_t pos = 0;
+    for (;;) {
+        std::uint32_t nPath = 0;
+        if (!Take(bytes, pos, &nPath, sizeof nPath))
+            return false;
+        if (nPath == kEndMark)
+            return pos == bytes.size();
+        std::string strPath(nPath, '\0');
+        std::uint64_t nLength = 0;
+        if (!Take(bytes, pos, strPath.data(), nPath) || !Take(bytes, pos, &nLength, sizeof nLength) ||
+            bytes.size() - pos < nLength)
+            return false;
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(pos);
+        objects[ChmObjectKey(strPath)].assign(first, first + static_cast<std::ptrdiff_t>(nLength));
+        pos += static_cast<size_t>(nLength);
+    }
+}
+
+bool ExitedCleanly(pid_t pid, bool bKill)
+{
+    if (bKill)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return !bKill && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool ReadChmObjects(const char* path, ChmObjects& objects)
+{
+    objects.clear();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0)
+        RunChild(path, fds[1]);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    std::vector<char> received;
+    const bool bReceived = Receive(fds[0], received);
+    close(fds[0]);
+    const bool bClean = ExitedCleanly(pid, !bReceived);
+    if (!bClean || !Parse(received, objects)) {
+        objects.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string ChmObjectKey(const std::string& objectPath)
+{
+    std::string key = objectPath;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key;
+}
