@@ -22,6 +22,11 @@ constexpr double kBottomDb = 70.0;  // and below 60 dB
 constexpr double kDbPerUnit = 20.0;
 const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
 
+QString BaselineLegend(const CResultSession* baseline)
+{
+    return baseline != nullptr ? QStringLiteral("灰色: 基準の測定　") : QString();
+}
+
 } // namespace
 
 CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
@@ -56,7 +61,7 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     font.setPixelSize(static_cast<int>(std::lround(m_dFontSize)));
     painter.setFont(font);
     PaintGrid(painter);
-    PaintLabels(painter);
+    PaintLabels(painter, baseline);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (baseline != nullptr) {
         PaintEar(painter, *baseline, EAR_RIGHT, BASELINE_COLOR);
@@ -82,7 +87,7 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
     }
 }
 
-void CAudiogramPainter::PaintLabels(QPainter& painter) const
+void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* baseline) const
 {
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
@@ -104,8 +109,9 @@ void CAudiogramPainter::PaintLabels(QPainter& painter) const
                      Qt::AlignRight | Qt::AlignBottom, QStringLiteral("dB"));
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("○ 右耳　× 左耳　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
-                                    "校正された聴力レベルではありません。"));
+                     QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
+                         QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
+                                        "校正された聴力レベルではありません。"));
 }
 
 void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& session, int nEar,
@@ -131,7 +137,7 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
         const QPointF centre = PointOf(record.nFrequency, record.LevelDb());
         PaintSymbol(painter, nEar, centre);
         if (record.flag != EFlag::Ok)
-            PaintArrow(painter, nEar, centre, record.flag == EFlag::AboveRange);
+            PaintArrow(painter, nEar, centre);
     }
 }
 
@@ -150,13 +156,13 @@ void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre)
     painter.drawLine(centre + QPointF(-r, r), centre + QPointF(r, -r));
 }
 
-// The audiogram's no-response arrow: down and outward from the symbol, the
-// right ear's to the left and the left ear's to the right. A result heard at
-// the bottom of the range points upward the same way.
-void CAudiogramPainter::PaintArrow(QPainter& painter, int nEar, QPointF centre, bool bDown) const
+// The audiogram's out-of-range arrow: down and outward from the symbol, the
+// right ear's to the left and the left ear's to the right, for either end of
+// the range, so that it stays inside the chart, clear of the frequency labels.
+void CAudiogramPainter::PaintArrow(QPainter& painter, int nEar, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
-    const QPointF direction((nEar == EAR_RIGHT ? -1.0 : 1.0) * 0.7071, (bDown ? 1.0 : -1.0) * 0.7071);
+    const QPointF direction((nEar == EAR_RIGHT ? -1.0 : 1.0) * 0.7071, 0.7071);
     const QPointF start = centre + direction * (r * 1.3);
     const QPointF tip = centre + direction * (r * 3.2);
     painter.drawLine(start, tip);

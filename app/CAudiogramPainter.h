@@ -34,8 +34,9 @@ public:
 
 private:
     void PaintGrid(QPainter& painter) const;
-    void PaintLabels(QPainter& painter) const;
+    // The note below the chart names the grey baseline when there is one.
+    void PaintLabels(QPainter& painter, const CResultSession* baseline) const;
     void PaintEar(QPainter& painter, const CResultSession& session, int nEar, const QColor& color) const;
     void PaintSymbol(QPainter& painter, int nEar, QPointF centre) const;
-    void PaintArrow(QPainter& painter, int nEar, QPointF centre, bool bDown) const;
+    void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
 };

@@ -29,23 +29,89 @@ double DrawLine(QPainter& painter, double dTop, double dWidth, const QString& te
     return dTop + dHeight;
 }
 
+// Wraps the text within the width; returns the new top.
+double DrawWrapped(QPainter& painter, double dTop, double dWidth, const QString& text)
+{
+    const double dGap = painter.fontMetrics().height() * 0.3;
+    const QRectF used = painter.boundingRect(QRectF(0.0, dTop + dGap / 2.0, dWidth, 1e6),
+                                             Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    painter.drawText(used, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return used.bottom() + dGap / 2.0;
+}
+
+// Stands out in red and bold, marked as a warning.
+double DrawVerdict(QPainter& painter, double dTop, double dWidth, const QString& verdict)
+{
+    painter.save();
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(CResultSummary::SHIFT_COLOR);
+    dTop = DrawWrapped(painter, dTop, dWidth, QStringLiteral("▲ 有意な変化あり: ") + verdict);
+    painter.restore();
+    return dTop;
+}
+
 double DrawTable(QPainter& painter, double dTop, double dWidth, const CResultTable& table)
 {
     const double dRowHeight = painter.fontMetrics().height() * 1.5;
     const double dFirst = dWidth * 0.1;
     const double dCell = (dWidth - dFirst) / static_cast<double>(table.m_rows.front().size() - 1);
-    painter.setPen(QPen(Qt::black, 0));
-    for (const QStringList& row : table.m_rows) {
+    for (std::size_t nRow = 0; nRow < table.m_rows.size(); ++nRow) {
+        const QStringList& row = table.m_rows[nRow];
+        const bool bGrey = !table.m_bComparable && nRow >= CResultTable::FIRST_DIFFERENCE_ROW;
         double x = 0.0;
         for (int i = 0; i < row.size(); ++i) {
             const QRectF cell(x, dTop, i == 0 ? dFirst : dCell, dRowHeight);
+            painter.setPen(QPen(Qt::black, 0));
             painter.drawRect(cell);
+            painter.setPen(bGrey ? CAudiogramPainter::BASELINE_COLOR : QColor(Qt::black));
             painter.drawText(cell, Qt::AlignCenter, row[i]);
             x += cell.width();
         }
         dTop += dRowHeight;
     }
+    painter.setPen(Qt::black);
     return dTop;
+}
+
+// The lower half: the table with any differences, the averages, the comparison
+// and the details of both sessions.
+// How far the guided test's answers can be trusted, under its results.
+double DrawGuidedFigures(QPainter& painter, double y, double dWidth, const GuidedFigures& figures)
+{
+    y = DrawLine(painter, y, dWidth, QStringLiteral("ガイド付き測定の信頼性"));
+    for (const QString& line : GuidedFigureLines(figures))
+        y = DrawLine(painter, y, dWidth, line);
+    for (const QString& line : GuidedVerdictText(figures).split(QLatin1Char('\n')))
+        y = DrawLine(painter, y, dWidth, line);
+    return y;
+}
+
+void DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSession& current,
+                   const CResultSession* baseline)
+{
+    y = DrawTable(painter, y, dWidth, CResultTable(current, baseline));
+    y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
+    if (baseline != nullptr) {
+        y = DrawWrapped(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
+        const QString verdict = CResultSummary::ShiftVerdict(current, *baseline);
+        if (!verdict.isEmpty())
+            y = DrawVerdict(painter, y, dWidth, verdict);
+    }
+    if (current.m_guided)
+        y = DrawGuidedFigures(painter, y, dWidth, *current.m_guided);
+    y = DrawLine(painter, y, dWidth, QString());
+    y = DrawLine(painter, y, dWidth, QStringLiteral("測定の詳細"));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(current));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(current.m_info));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(current.m_info));
+    if (baseline == nullptr)
+        return;
+    y = DrawLine(painter, y, dWidth, QStringLiteral("基準の測定 (灰色)"));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(*baseline));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(baseline->m_info));
+    DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(baseline->m_info));
 }
 
 } // namespace
@@ -62,19 +128,6 @@ bool CReportWriter::WritePdf(const QString& path, const CResultSession& current,
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-namespace {
-
-// How far the guided test's answers can be trusted, under its results.
-void DrawGuidedFigures(QPainter& painter, double y, double dWidth, const GuidedFigures& figures)
-{
-    y = DrawLine(painter, y, dWidth, QStringLiteral("ガイド付き測定の信頼性"));
-    for (const QString& line : GuidedFigureLines(figures))
-        y = DrawLine(painter, y, dWidth, line);
-    for (const QString& line : GuidedVerdictText(figures).split(QLatin1Char('\n')))
-        y = DrawLine(painter, y, dWidth, line);
-}
-
-} // namespace
 
 bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline)
 {
@@ -94,18 +147,11 @@ bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, c
     double y = DrawLine(painter, 0.0, dWidth, QStringLiteral("聴力測定の結果"));
     font.setPointSizeF(10.0);
     painter.setFont(font);
-    y = DrawLine(painter, y, dWidth, QStringLiteral("日時: ") + CResultSummary::DateTime(current.m_info.startTime));
-    y = DrawLine(painter, y, dWidth, CResultSummary::SoundOutput(current.m_info));
-    y = DrawLine(painter, y, dWidth, CResultSummary::RateAndInterval(current.m_info));
+    y = DrawLine(painter, y, dWidth, CResultSummary::SessionDate(current));
     const QRectF chart(0.0, y, dWidth, dWidth * 0.55);
     CAudiogramPainter(chart).Paint(painter, current, baseline);
     painter.setFont(font);
-    y = DrawTable(painter, chart.bottom() + dWidth * 0.03, dWidth, CResultTable(current, baseline));
-    y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
-    if (baseline != nullptr)
-        y = DrawLine(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
-    if (current.m_guided)
-        DrawGuidedFigures(painter, y, dWidth, *current.m_guided);
+    DrawLowerHalf(painter, chart.bottom() + dWidth * 0.03, dWidth, current, baseline);
     return painter.end();
 }
 

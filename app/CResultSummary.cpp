@@ -1,9 +1,12 @@
 #include "CResultSummary.h"
 
 #include <QDateTime>
+#include <QStringList>
+#include <algorithm>
 
 #include "CResultSession.h"
-#include "ResultComparison.h"
+
+const QColor CResultSummary::SHIFT_COLOR(200, 0, 0);
 
 namespace {
 
@@ -13,6 +16,19 @@ QString AverageOf(const CResultSession& session, int nEar)
     return average ? QString::number(*average, 'f', 1) + QStringLiteral(" dB") : QStringLiteral("—");
 }
 
+QString EarName(int nEar)
+{
+    return nEar == EAR_RIGHT ? QStringLiteral("右耳") : QStringLiteral("左耳");
+}
+
+QString FindingText(const ShiftFinding& finding)
+{
+    const QString rule = finding.nFrequency == 0 ? QStringLiteral("2000–4000 Hz 平均")
+                                                 : QStringLiteral("%1 Hz").arg(finding.nFrequency);
+    return EarName(finding.nEar) + QStringLiteral(": ") + rule + QStringLiteral(" +") +
+           QString::number(finding.dShift, 'f', 1) + QStringLiteral(" dB");
+}
+
 } // namespace
 
 QString CResultSummary::DateTime(std::time_t time)
@@ -20,10 +36,26 @@ QString CResultSummary::DateTime(std::time_t time)
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(time)).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
 }
 
+QString CResultSummary::SessionDate(const CResultSession& session)
+{
+    QString text = QStringLiteral("開始: ") + DateTime(session.m_info.startTime);
+    const auto first = std::min_element(session.m_results.begin(), session.m_results.end(),
+                                        [](const ResultRecord& a, const ResultRecord& b) {
+                                            return a.recordedAt < b.recordedAt;
+                                        });
+    if (first != session.m_results.end())
+        text += QStringLiteral("　最初の結果: ") + DateTime(first->recordedAt);
+    return text;
+}
+
 QString CResultSummary::SoundOutput(const SessionInfo& info)
 {
     const QString name = QString::fromStdString(info.soundOutput);
-    return QStringLiteral("出力先: ") + (name.isEmpty() ? QStringLiteral("(最初の結果で記録)") : name);
+    QString text = QStringLiteral("出力先: ") + (name.isEmpty() ? QStringLiteral("(最初の結果で記録)") : name);
+    if (info.nVolumePercent >= 0)
+        text += QStringLiteral("　音量: %1 %").arg(info.nVolumePercent) +
+                (info.bMuted ? QStringLiteral(" (ミュート)") : QString());
+    return text;
 }
 
 QString CResultSummary::RateAndInterval(const SessionInfo& info)
@@ -37,18 +69,42 @@ QString CResultSummary::Averages(const CResultSession& session)
         .arg(AverageOf(session, EAR_RIGHT), AverageOf(session, EAR_LEFT));
 }
 
+QString CResultSummary::Incomparable(const std::vector<EIncomparable>& reasons)
+{
+    QStringList names;
+    for (const EIncomparable reason : reasons) {
+        switch (reason) {
+        case EIncomparable::SampleRate:
+            names << QStringLiteral("サンプリング周波数");
+            break;
+        case EIncomparable::Output:
+            names << QStringLiteral("出力先");
+            break;
+        case EIncomparable::Volume:
+            names << QStringLiteral("音量");
+            break;
+        }
+    }
+    return names.join(QStringLiteral("・")) + QStringLiteral("が違います");
+}
+
 QString CResultSummary::Comparison(const CResultSession& current, const CResultSession& baseline)
 {
-    QString text = QStringLiteral("基準: ") + DateTime(baseline.m_info.startTime);
-    if (!IsComparable(current.m_info, baseline.m_info))
-        text += QStringLiteral("　比較不可 (サンプリング周波数か出力先が違います)");
-    const ShiftFlags shift = FindShift(current, baseline);
-    if (!shift.Significant())
+    const QString text = QStringLiteral("基準: ") + DateTime(baseline.m_info.startTime);
+    const std::vector<EIncomparable> reasons = IncomparableReasons(current.m_info, baseline.m_info);
+    if (!reasons.empty())
+        return text + QStringLiteral("　比較不可 (") + Incomparable(reasons) + QStringLiteral(")");
+    if (FindShifts(current, baseline).empty())
         return text + QStringLiteral("　有意な変化なし");
-    text += QStringLiteral("　有意な変化あり:");
-    if (shift.bAverage)
-        text += QStringLiteral(" 2000・3000・4000 Hz の平均が 10 dB 以上悪化");
-    if (shift.bSingle)
-        text += QStringLiteral(" 15 dB 以上悪化した周波数あり");
-    return text;
+    return text + QStringLiteral("　有意な変化あり");
+}
+
+QString CResultSummary::ShiftVerdict(const CResultSession& current, const CResultSession& baseline)
+{
+    if (!IsComparable(current.m_info, baseline.m_info))
+        return {};
+    QStringList findings;
+    for (const ShiftFinding& finding : FindShifts(current, baseline))
+        findings << FindingText(finding);
+    return findings.join(QStringLiteral("、"));
 }

@@ -45,6 +45,7 @@ QStringList DifferenceRow(const CResultSession& current, const CResultSession& b
 } // namespace
 
 CResultTable::CResultTable(const CResultSession& current, const CResultSession* baseline)
+    : m_bComparable(baseline == nullptr || IsComparable(current.m_info, baseline->m_info))
 {
     QStringList header{QStringLiteral("dB")};
     for (const char* label : kHeaderLabels)

@@ -19,4 +19,9 @@ public:
     static QString LevelText(const ResultRecord& record);
 
     std::vector<QStringList> m_rows;
+    // False when the baseline cannot be compared: its difference rows are then
+    // shown greyed, with the reason.
+    bool m_bComparable;
+    // The first row of differences.
+    static constexpr int FIRST_DIFFERENCE_ROW = 3;
 };

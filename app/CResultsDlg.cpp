@@ -2,17 +2,23 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <utility>
 
+#include "CAudiogramPainter.h"
 #include "CAudiogramView.h"
 #include "CReportWriter.h"
 #include "CResultSummary.h"
@@ -30,6 +36,32 @@ QPushButton* AddButton(QLayout* layout, const QString& text)
     return button;
 }
 
+const QString kGeometryKey = QStringLiteral("results/geometry");
+constexpr int kFolderSettleMs = 200;
+constexpr int kWindowGap = 8;
+
+// What decides whether the earlier sessions are comparable.
+std::string OutputKey(const SessionInfo& info)
+{
+    return info.soundOutput + '\n' + std::to_string(info.nVolumePercent) + (info.bMuted ? "m" : "");
+}
+
+// Beside the main window, on the side with more room, as wide as that room
+// allows down to nMinWidth; always whole on the screen, so that on a small
+// screen it overlaps the main window only as much as it must.
+QRect BesideRect(const QRect& main, const QRect& screen, QSize size, int nMinWidth)
+{
+    const int nRightRoom = screen.right() - main.right() - kWindowGap;
+    const int nLeftRoom = main.left() - screen.left() - kWindowGap;
+    const bool bRight = nRightRoom >= size.width() || nRightRoom >= nLeftRoom;
+    size.setWidth(std::min(std::max(std::min(size.width(), bRight ? nRightRoom : nLeftRoom), nMinWidth), screen.width()));
+    size.setHeight(std::min(size.height(), screen.height()));
+    const int x = bRight ? main.right() + kWindowGap : main.left() - kWindowGap - size.width();
+    return {QPoint(std::clamp(x, screen.left(), screen.right() + 1 - size.width()),
+                   std::clamp(main.top(), screen.top(), screen.bottom() + 1 - size.height())),
+            size};
+}
+
 } // namespace
 
 CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval, QWidget* parent)
@@ -40,20 +72,42 @@ CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval,
       m_pDetails(nullptr),
       m_pAverages(nullptr),
       m_pComparison(nullptr),
+      m_pVerdict(nullptr),
       m_pHistory(nullptr),
       m_pDelete(nullptr),
-      m_interval(std::move(interval))
+      m_pUndoDelete(nullptr),
+      m_interval(std::move(interval)),
+      m_bReadingHistory(false),
+      m_bHistoryStale(false),
+      m_bPlaced(false)
 {
     setWindowTitle(QStringLiteral("測定結果"));
     setModal(false);
     BuildLayout();
-    m_pKeeper->m_onChanged = [this] { Refresh(); };
+    m_pKeeper->m_onChanged = [this] {
+        WatchFolder();
+        // Whether an earlier session is comparable depends on the output now known.
+        if (OutputKey(m_pKeeper->m_session.m_info) != m_listedFor)
+            FillHistoryList(ChosenPath());
+        Refresh();
+    };
+    connect(&m_historyReader, &QFutureWatcherBase::finished, this, [this] { ShowHistory(m_historyReader.result()); });
+    m_folderSettle.setSingleShot(true);
+    m_folderSettle.setInterval(kFolderSettleMs);
+    connect(&m_folderSettle, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            RefreshHistory();
+    });
+    connect(&m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_folderSettle.start(); });
+    WatchFolder();
     Refresh();
 }
 
 CResultsDlg::~CResultsDlg()
 {
     m_pKeeper->m_onChanged = nullptr;
+    if (isVisible())
+        SavePlace();
 }
 
 void CResultsDlg::BuildLayout()
@@ -78,13 +132,32 @@ void CResultsDlg::BuildLayout()
     m_pComparison = new QLabel;
     m_pComparison->setWordWrap(true);
     left->addWidget(m_pComparison);
+    m_pVerdict = new QLabel;
+    m_pVerdict->setWordWrap(true);
+    m_pVerdict->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(CResultSummary::SHIFT_COLOR.name()));
+    left->addWidget(m_pVerdict);
+    left->addLayout(BuildButtons());
 
+    auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));
+    auto* historyLayout = new QVBoxLayout(historyBox);
+    m_pHistory = new QListWidget;
+    m_pHistory->setWordWrap(true);
+    historyLayout->addWidget(m_pHistory);
+    main->addWidget(historyBox, 1);
+    connect(m_pHistory, &QListWidget::currentRowChanged, this, [this] { OnHistorySelectionChanged(); });
+    connect(m_pTable, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButton(); });
+    resize(1040, 680);
+}
+
+QLayout* CResultsDlg::BuildButtons()
+{
     auto* buttons = new QHBoxLayout;
-    left->addLayout(buttons);
     connect(AddButton(buttons, QStringLiteral("新しい測定")), &QPushButton::clicked, this,
             [this] { OnBnClickedNewSession(); });
     m_pDelete = AddButton(buttons, QStringLiteral("結果を削除"));
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnBnClickedDelete(); });
+    m_pUndoDelete = AddButton(buttons, QStringLiteral("削除を元に戻す"));
+    connect(m_pUndoDelete, &QPushButton::clicked, this, [this] { OnBnClickedUndoDelete(); });
     buttons->addStretch();
     connect(AddButton(buttons, QStringLiteral("PDF…")), &QPushButton::clicked, this, [this] { OnBnClickedPdf(); });
     connect(AddButton(buttons, QStringLiteral("PNG…")), &QPushButton::clicked, this, [this] { OnBnClickedPng(); });
@@ -94,21 +167,48 @@ void CResultsDlg::BuildLayout()
             m_onGuidedTest();
     });
     connect(AddButton(buttons, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
-
-    auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));
-    auto* historyLayout = new QVBoxLayout(historyBox);
-    m_pHistory = new QListWidget;
-    historyLayout->addWidget(m_pHistory);
-    main->addWidget(historyBox, 1);
-    connect(m_pHistory, &QListWidget::currentRowChanged, this, [this] { OnHistorySelectionChanged(); });
-    connect(m_pTable, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButton(); });
-    resize(1040, 680);
+    return buttons;
 }
 
 void CResultsDlg::showEvent(QShowEvent* pEvent)
 {
+    if (!m_bPlaced)
+        PlaceWindow();
     RefreshHistory();
     QDialog::showEvent(pEvent);
+}
+
+void CResultsDlg::hideEvent(QHideEvent* pEvent)
+{
+    SavePlace();
+    QDialog::hideEvent(pEvent);
+}
+
+void CResultsDlg::PlaceWindow()
+{
+    m_bPlaced = true;
+    if (restoreGeometry(QSettings().value(kGeometryKey).toByteArray()))
+        return;
+    const QWidget* main = parentWidget();
+    const QScreen* screen = main != nullptr ? main->screen() : QGuiApplication::primaryScreen();
+    if (main == nullptr || screen == nullptr)
+        return;
+    const QRect place = BesideRect(main->frameGeometry(), screen->availableGeometry(), size(), minimumSizeHint().width());
+    resize(place.size());
+    move(place.topLeft());
+}
+
+void CResultsDlg::SavePlace() const
+{
+    QSettings().setValue(kGeometryKey, saveGeometry());
+}
+
+void CResultsDlg::WatchFolder()
+{
+    const QString folder = QString::fromStdString(m_pKeeper->m_store.m_folder.string());
+    // The folder appears with the first saved session.
+    if (m_folderWatcher.directories().isEmpty() && !folder.isEmpty() && QDir(folder).exists())
+        m_folderWatcher.addPath(folder);
 }
 
 const CResultSession* CResultsDlg::Baseline() const
@@ -120,13 +220,20 @@ void CResultsDlg::Refresh()
 {
     const CResultSession& session = m_pKeeper->m_session;
     m_pView->SetSessions(&session, Baseline());
-    m_pDetails->setText(QStringLiteral("日時: ") + CResultSummary::DateTime(session.m_info.startTime) +
-                        QStringLiteral("\n") + CResultSummary::RateAndInterval(session.m_info) +
-                        QStringLiteral("\n") + CResultSummary::SoundOutput(session.m_info));
+    m_pDetails->setText(CResultSummary::SessionDate(session) + QStringLiteral("\n") +
+                        CResultSummary::RateAndInterval(session.m_info) + QStringLiteral("\n") +
+                        CResultSummary::SoundOutput(session.m_info));
     FillTable();
     m_pAverages->setText(CResultSummary::Averages(session));
     m_pComparison->setText(m_baseline ? CResultSummary::Comparison(session, *m_baseline) : QString());
     m_pComparison->setVisible(m_baseline.has_value());
+    const QString verdict = m_baseline ? CResultSummary::ShiftVerdict(session, *m_baseline) : QString();
+    m_pVerdict->setText(QStringLiteral("▲ 有意な変化あり: ") + verdict);
+    m_pVerdict->setVisible(!verdict.isEmpty());
+    // A new result for the deleted channel takes the place the undo would fill.
+    if (m_deleted && session.Find(m_deleted->nEar, m_deleted->nFrequency) != nullptr)
+        m_deleted.reset();
+    m_pUndoDelete->setEnabled(m_deleted.has_value());
     UpdateDeleteButton();
 }
 
@@ -147,6 +254,21 @@ void CResultsDlg::FillTable()
             m_pTable->setItem(nRow, nColumn, item);
         }
     }
+    if (!table.m_bComparable)
+        GreyDifferences(CResultSummary::Incomparable(IncomparableReasons(m_pKeeper->m_session.m_info,
+                                                                         m_baseline->m_info)));
+}
+
+void CResultsDlg::GreyDifferences(const QString& reason)
+{
+    for (int nRow = CResultTable::FIRST_DIFFERENCE_ROW - 1; nRow < m_pTable->rowCount(); ++nRow) {
+        m_pTable->verticalHeaderItem(nRow)->setForeground(CAudiogramPainter::BASELINE_COLOR);
+        m_pTable->verticalHeaderItem(nRow)->setToolTip(QStringLiteral("比較不可: ") + reason);
+        for (int nColumn = 0; nColumn < m_pTable->columnCount(); ++nColumn) {
+            m_pTable->item(nRow, nColumn)->setForeground(CAudiogramPainter::BASELINE_COLOR);
+            m_pTable->item(nRow, nColumn)->setToolTip(QStringLiteral("比較不可: ") + reason);
+        }
+    }
 }
 
 void CResultsDlg::UpdateDeleteButton()
@@ -160,38 +282,84 @@ void CResultsDlg::UpdateDeleteButton()
 
 void CResultsDlg::RefreshHistory()
 {
-    const QString chosen = m_baseline && m_pHistory->currentRow() > 0
-                               ? QString::fromStdString(m_history[static_cast<std::size_t>(m_pHistory->currentRow()) - 1].path.string())
-                               : QString();
-    const std::filesystem::path own = m_pKeeper->m_store.PathOf(m_pKeeper->m_session.m_info);
+    if (m_bReadingHistory) {
+        m_bHistoryStale = true;
+        return;
+    }
+    m_bHistoryStale = false;
+    m_bReadingHistory = true;
+    m_historyReader.setFuture(QtConcurrent::run([store = m_pKeeper->m_store] { return store.List(); }));
+}
+
+bool CResultsDlg::IsReadingHistory() const
+{
+    return m_bReadingHistory;
+}
+
+QListWidgetItem* CResultsDlg::HistoryItem(const HistoryEntry& entry) const
+{
+    const QString file = QString::fromStdString(entry.path.filename().string());
+    auto* item = new QListWidgetItem;
+    if (!entry.read.session) {
+        item->setText(QStringLiteral("読めないファイル: ") + file);
+        item->setToolTip(QString::fromStdString(entry.read.error));
+        item->setFlags(Qt::NoItemFlags);
+        return item;
+    }
+    const CResultSession& session = *entry.read.session;
+    QString text = CResultSummary::DateTime(session.m_info.startTime) +
+                   QStringLiteral("　%1 件\n").arg(session.m_results.size()) +
+                   CResultSummary::SoundOutput(session.m_info);
+    const std::vector<EIncomparable> reasons = IncomparableReasons(m_pKeeper->m_session.m_info, session.m_info);
+    if (!reasons.empty()) {
+        text += QStringLiteral("\n比較不可: ") + CResultSummary::Incomparable(reasons);
+        item->setForeground(CAudiogramPainter::BASELINE_COLOR);
+    }
+    item->setText(text);
+    item->setToolTip(file);
+    return item;
+}
+
+std::filesystem::path CResultsDlg::ChosenPath() const
+{
+    return m_baseline && m_pHistory->currentRow() > 0
+               ? m_history[static_cast<std::size_t>(m_pHistory->currentRow()) - 1].path
+               : std::filesystem::path();
+}
+
+void CResultsDlg::ShowHistory(std::vector<HistoryEntry> entries)
+{
+    m_bReadingHistory = false;
+    if (m_bHistoryStale) {
+        RefreshHistory();
+        return;
+    }
+    const std::filesystem::path chosen = ChosenPath();
     m_history.clear();
-    for (HistoryEntry& entry : m_pKeeper->m_store.List()) {
-        if (entry.path != own)
+    for (HistoryEntry& entry : entries) {
+        if (entry.path != m_pKeeper->m_file)
             m_history.push_back(std::move(entry));
     }
+    FillHistoryList(chosen);
+}
+
+void CResultsDlg::FillHistoryList(const std::filesystem::path& chosen)
+{
+    m_listedFor = OutputKey(m_pKeeper->m_session.m_info);
     const QSignalBlocker blocker(m_pHistory);
     m_pHistory->clear();
     m_pHistory->addItem(QStringLiteral("基準なし"));
     int nChosenRow = 0;
     for (const HistoryEntry& entry : m_history) {
-        const QString file = QString::fromStdString(entry.path.filename().string());
-        auto* item = new QListWidgetItem;
-        if (entry.read.session) {
-            item->setText(CResultSummary::DateTime(entry.read.session->m_info.startTime) +
-                          QStringLiteral("　%1 チャンネル").arg(entry.read.session->m_results.size()));
-            item->setToolTip(file);
-        } else {
-            item->setText(QStringLiteral("読めないファイル: ") + file);
-            item->setToolTip(QString::fromStdString(entry.read.error));
-            item->setFlags(Qt::NoItemFlags);
-        }
-        m_pHistory->addItem(item);
-        if (QString::fromStdString(entry.path.string()) == chosen)
+        m_pHistory->addItem(HistoryItem(entry));
+        if (!chosen.empty() && entry.path == chosen && entry.read.session)
             nChosenRow = m_pHistory->count() - 1;
     }
     m_pHistory->setCurrentRow(nChosenRow);
     if (nChosenRow == 0)
         m_baseline.reset();
+    else
+        m_baseline = m_history[static_cast<std::size_t>(nChosenRow) - 1].read.session;
     Refresh();
 }
 
@@ -207,6 +375,7 @@ void CResultsDlg::OnHistorySelectionChanged()
 
 void CResultsDlg::OnBnClickedNewSession()
 {
+    m_deleted.reset();
     m_pKeeper->NewSession(m_interval());
     RefreshHistory();
 }
@@ -217,13 +386,24 @@ void CResultsDlg::OnBnClickedDelete()
     const int nColumn = m_pTable->currentColumn();
     if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= 10)
         return;
-    m_pKeeper->DeleteResult(CResultTable::EarOfRow(nRow + 1), TEST_FREQUENCIES[nColumn]);
+    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), TEST_FREQUENCIES[nColumn]);
+    if (record == nullptr)
+        return;
+    m_deleted = *record;
+    m_pKeeper->DeleteResult(record->nEar, record->nFrequency);
+}
+
+void CResultsDlg::OnBnClickedUndoDelete()
+{
+    if (!m_deleted)
+        return;
+    const ResultRecord record = *m_deleted;
+    m_deleted.reset();
+    m_pKeeper->RestoreResult(record);
 }
 
 QString CResultsDlg::AskSavePath(const QString& caption, const QString& suffix)
 {
-    // The export shows the session as saved, sound output name included.
-    m_pKeeper->Flush();
     const QString name = QStringLiteral("velmora-") +
                          QString::fromStdString(UtcStamp(m_pKeeper->m_session.m_info.startTime)) +
                          QStringLiteral(".") + suffix;

@@ -3,8 +3,12 @@
 // exports, a new session, and the earlier sessions to compare with. Not modal:
 // the test goes on while it is open, and it follows every new result.
 #include <QDialog>
+#include <QFileSystemWatcher>
+#include <QFutureWatcher>
+#include <QTimer>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "CResultSession.h"
@@ -14,6 +18,7 @@ class CAudiogramView;
 class CResultsKeeper;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTableWidget;
 
@@ -25,11 +30,15 @@ public:
 
     // Shows the session as it is now.
     void Refresh();
-    // Re-reads the earlier sessions, keeping the chosen baseline when it is still there.
+    // Re-reads the earlier sessions off the window thread; the list follows
+    // when they are read, keeping the chosen baseline when it is still there.
     void RefreshHistory();
+    // True while the history is being read.
+    bool IsReadingHistory() const;
 
     void OnBnClickedNewSession();
     void OnBnClickedDelete();
+    void OnBnClickedUndoDelete();
     void OnBnClickedPdf();
     void OnBnClickedPng();
     void OnBnClickedCsv();
@@ -41,25 +50,48 @@ public:
     QLabel* m_pDetails;
     QLabel* m_pAverages;
     QLabel* m_pComparison;
+    QLabel* m_pVerdict;
     QListWidget* m_pHistory;
     QPushButton* m_pDelete;
+    QPushButton* m_pUndoDelete;
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
     std::vector<HistoryEntry> m_history;
     std::optional<CResultSession> m_baseline;
     // Opens the guided test; set by the main window.
     std::function<void()> m_onGuidedTest;
+    // The result the last deletion took, while it can be put back.
+    std::optional<ResultRecord> m_deleted;
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
+    void hideEvent(QHideEvent* pEvent) override;
 
 private:
     void BuildLayout();
+    QLayout* BuildButtons();
     void FillTable();
+    void GreyDifferences(const QString& reason);
     void UpdateDeleteButton();
+    void ShowHistory(std::vector<HistoryEntry> entries);
+    void FillHistoryList(const std::filesystem::path& chosen);
+    std::filesystem::path ChosenPath() const;
+    QListWidgetItem* HistoryItem(const HistoryEntry& entry) const;
+    void WatchFolder();
+    // Beside the main window the first time, then where the person left it.
+    void PlaceWindow();
+    void SavePlace() const;
     const CResultSession* Baseline() const;
     // The path the person chose, with the suffix added when missing; empty when cancelled.
     QString AskSavePath(const QString& caption, const QString& suffix);
     void ReportSaved(bool bSaved, const QString& path);
 
     std::function<int()> m_interval;
+    QFutureWatcher<std::vector<HistoryEntry>> m_historyReader;
+    bool m_bReadingHistory; // until its list is shown
+    bool m_bHistoryStale;   // the folder changed while it was being read
+    QFileSystemWatcher m_folderWatcher;
+    // A save writes and renames files: one read after a burst of changes.
+    QTimer m_folderSettle;
+    bool m_bPlaced;
+    std::string m_listedFor; // the output the list's comparability was judged against
 };

@@ -1,6 +1,7 @@
 #include "CResultsKeeper.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <ctime>
 #include <string>
@@ -8,7 +9,6 @@
 
 #include "MessageBox.h"
 #include "RecordingRule.h"
-#include "SoundOutputState.h"
 
 namespace {
 
@@ -28,14 +28,35 @@ CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::
     : m_session({std::time(nullptr), nSampleRate, nInterval, {}}),
       m_store(std::move(folder)),
       m_nSampleRate(nSampleRate),
+      m_nSerial(0),
       m_bSavePending(false),
-      m_bWarned(false)
+      m_bOutputRecorded(false),
+      m_bAsking(false),
+      m_bAskAgain(false),
+      m_bAskedForSave(false),
+      m_nAskedSerial(-1),
+      m_nSavesRunning(0),
+      m_nWarnedSerial(-1),
+      m_pFile(std::make_shared<std::filesystem::path>())
 {
+    m_savePool.setMaxThreadCount(1);
+    QObject::connect(&m_outputAsker, &QFutureWatcherBase::finished, &m_deferred, [this] { OnSoundOutput(); });
+    // Known early, so that the history can tell which sessions compare.
+    AskSoundOutput();
 }
 
 CResultsKeeper::~CResultsKeeper()
 {
-    Flush();
+    m_savePool.waitForDone();
+    if (!m_bSavePending)
+        return;
+    // Closing: the output's answer is worth its second at most.
+    if (!m_bOutputRecorded && m_bAsking) {
+        m_outputAsker.waitForFinished();
+        ApplySoundOutput(m_outputAsker.result());
+    }
+    if (!m_store.Save(m_session, *m_pFile))
+        Warn(m_nSerial);
 }
 
 void CResultsKeeper::OnPresentationEnd(const PresentationEnd& end, int nInterval)
@@ -62,15 +83,32 @@ void CResultsKeeper::DeleteResult(int nEar, int nFrequency)
         Changed();
 }
 
+void CResultsKeeper::RestoreResult(const ResultRecord& record)
+{
+    m_session.Record(record);
+    Changed();
+}
+
 void CResultsKeeper::NewSession(int nInterval)
 {
-    Flush();
-    // Two sessions in the same second would share one file name.
+    // The finished session keeps the output known so far.
+    if (m_bSavePending)
+        StartSave();
+    // A later session starts later, so that the history keeps their order.
     const std::time_t start = std::max(std::time(nullptr), m_session.m_info.startTime + 1);
     m_session = CResultSession({start, m_nSampleRate, nInterval, {}});
-    m_bWarned = false;
+    m_file.clear();
+    m_pFile = std::make_shared<std::filesystem::path>();
+    ++m_nSerial;
+    m_bOutputRecorded = false;
+    AskSoundOutput();
     if (m_onChanged)
         m_onChanged();
+}
+
+bool CResultsKeeper::IsBusy() const
+{
+    return m_bSavePending || m_nSavesRunning > 0 || m_bAsking;
 }
 
 void CResultsKeeper::Changed()
@@ -80,19 +118,85 @@ void CResultsKeeper::Changed()
     if (m_bSavePending)
         return;
     m_bSavePending = true;
-    QTimer::singleShot(0, &m_deferred, [this] { Flush(); });
+    QTimer::singleShot(0, &m_deferred, [this] { SaveWhenOutputKnown(); });
 }
 
-void CResultsKeeper::Flush()
+void CResultsKeeper::SaveWhenOutputKnown()
 {
     if (!m_bSavePending)
         return;
-    m_bSavePending = false;
     // Asked once per session, when there is first something to save.
-    if (m_session.m_info.soundOutput.empty())
-        m_session.m_info.soundOutput = SoundOutputName();
-    if (m_store.Save(m_session) || m_bWarned)
+    if (!m_bOutputRecorded) {
+        AskSoundOutput();
         return;
-    m_bWarned = true;
+    }
+    StartSave();
+}
+
+void CResultsKeeper::StartSave()
+{
+    m_bSavePending = false;
+    ++m_nSavesRunning;
+    // The saving thread gets copies; only the file name is shared, and only it writes that.
+    (void)QtConcurrent::run(&m_savePool, [this, store = m_store, session = m_session, pFile = m_pFile,
+                                          nSerial = m_nSerial] {
+        const SaveOutcome outcome{nSerial, store.Save(session, *pFile), *pFile};
+        // Dropped with m_deferred when the keeper is gone.
+        QMetaObject::invokeMethod(&m_deferred, [this, outcome] { OnSaved(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void CResultsKeeper::OnSaved(const SaveOutcome& outcome)
+{
+    --m_nSavesRunning;
+    if (outcome.nSerial == m_nSerial && !outcome.file.empty() && m_file != outcome.file) {
+        m_file = outcome.file;
+        if (m_onChanged)
+            m_onChanged();
+    }
+    if (!outcome.bSaved)
+        Warn(outcome.nSerial);
+}
+
+void CResultsKeeper::AskSoundOutput()
+{
+    if (m_bAsking) {
+        m_bAskAgain = true;
+        return;
+    }
+    m_bAsking = true;
+    m_bAskAgain = false;
+    m_bAskedForSave = m_bSavePending;
+    m_nAskedSerial = m_nSerial;
+    m_outputAsker.setFuture(QtConcurrent::run(QuerySoundOutput));
+}
+
+void CResultsKeeper::OnSoundOutput()
+{
+    m_bAsking = false;
+    ApplySoundOutput(m_outputAsker.result());
+    if (m_bAskAgain) {
+        AskSoundOutput();
+        return;
+    }
+    m_bOutputRecorded = m_bAskedForSave && m_nAskedSerial == m_nSerial;
+    if (m_onChanged)
+        m_onChanged();
+    SaveWhenOutputKnown();
+}
+
+void CResultsKeeper::ApplySoundOutput(const SoundOutputState& state)
+{
+    SessionInfo& info = m_session.m_info;
+    info.soundOutput = state.sName;
+    info.nVolumePercent = state.nVolumePercent;
+    info.bMuted = state.bMuted;
+}
+
+void CResultsKeeper::Warn(int nSerial)
+{
+    if (nSerial == m_nWarnedSerial)
+        return;
+    m_nWarnedSerial = nSerial;
     AfxMessageBox(SaveFailureText(m_store.m_folder).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <utility>
 
 namespace {
 
@@ -11,9 +12,20 @@ constexpr char16_t kFirstRadical = 0x2E80;
 constexpr char16_t kLastRadical = 0x2FDF;
 constexpr qsizetype kNameDigits = 4;
 
-// The kanji a radical stands for, or the code point itself.
+// Twins that Unicode does not decompose: the supplement's radicals drawn as
+// the Japanese kanji, and the hyphenation point drawn as the katakana middle dot.
+constexpr std::pair<char16_t, char16_t> kTwins[] = {
+    {0x2027, 0x30FB}, {0x2EC4, 0x897F}, {0x2EC6, 0x89D2}, {0x2ED1, 0x9577}, {0x2ED8, 0x9752}, {0x2EDD, 0x98DF},
+    {0x2EE4, 0x9B3C}, {0x2EE8, 0x9EA6}, {0x2EE9, 0x9EC4}, {0x2EED, 0x6B6F}, {0x2EF2, 0x4E80},
+};
+
+// The kanji a radical stands for (or the character a twin stands for), or the code point itself.
 char16_t KanjiOf(char16_t code)
 {
+    for (const auto& [twin, character] : kTwins) {
+        if (code == twin)
+            return character;
+    }
     if (code < kFirstRadical || code > kLastRadical)
         return code;
     const QString kanji = QString(QChar(code)).normalized(QString::NormalizationForm_KC);

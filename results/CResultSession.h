@@ -14,6 +14,8 @@ struct SessionInfo {
     int nSampleRate;   // Hz
     int nInterval;     // ms
     std::string soundOutput;
+    int nVolumePercent = -1; // the output's volume, −1 when unknown
+    bool bMuted = false;
 };
 
 class CResultSession {

@@ -6,7 +6,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "TimeText.h"
 
 namespace {
+
+const char* const kTooLarge = "1 MiB を超えるファイルです";
 
 std::filesystem::path AbsoluteFromEnvironment(const char* name)
 {
@@ -36,6 +39,52 @@ bool WriteAll(int fd, const std::string& text)
         nDone += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A temporary file of its own, so that two programs never write through one name.
+int CreateTemporary(const std::filesystem::path& folder, std::string& name)
+{
+    name = (folder / ".session-XXXXXX.tmp").string();
+    return mkstemps(name.data(), 4);
+}
+
+bool WriteTemporary(const std::filesystem::path& folder, const std::string& text, std::string& name)
+{
+    const int fd = CreateTemporary(folder, name);
+    if (fd < 0)
+        return false;
+    const bool bWritten = WriteAll(fd, text) && fsync(fd) == 0;
+    const bool bClosed = close(fd) == 0;
+    if (bWritten && bClosed)
+        return true;
+    unlink(name.c_str());
+    return false;
+}
+
+// link() fails when the name exists, so a file another session holds stays its own.
+bool ClaimName(const std::string& temporary, const std::filesystem::path& folder, const std::string& stem,
+               std::filesystem::path& file)
+{
+    constexpr int kMaxTries = 100;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const std::filesystem::path candidate = folder / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".csv");
+        if (link(temporary.c_str(), candidate.c_str()) == 0) {
+            unlink(temporary.c_str());
+            file = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    unlink(temporary.c_str());
+    return false;
+}
+
+std::optional<std::time_t> StartOf(const HistoryEntry& entry)
+{
+    if (!entry.read.session)
+        return std::nullopt;
+    return entry.read.session->m_info.startTime;
 }
 
 // The rename is only durable once the folder's entry is on disk too.
@@ -64,27 +113,19 @@ std::filesystem::path CSessionStore::DefaultFolder()
     return base / "vlm" / "results";
 }
 
-std::filesystem::path CSessionStore::PathOf(const SessionInfo& info) const
-{
-    return m_folder / (UtcStamp(info.startTime) + ".csv");
-}
-
-bool CSessionStore::Save(const CResultSession& session) const
+bool CSessionStore::Save(const CResultSession& session, std::filesystem::path& file) const
 {
     if (m_folder.empty())
         return false;
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
-    if (error)
+    std::string temporary;
+    if (error || !WriteTemporary(m_folder, SessionToCsv(session), temporary))
         return false;
-    const std::filesystem::path target = PathOf(session.m_info);
-    const std::filesystem::path temporary = target.string() + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool bWritten = WriteAll(fd, SessionToCsv(session)) && fsync(fd) == 0;
-    const bool bClosed = close(fd) == 0;
-    if (!bWritten || !bClosed || rename(temporary.c_str(), target.c_str()) != 0) {
+    if (file.empty()) {
+        if (!ClaimName(temporary, m_folder, UtcStamp(session.m_info.startTime), file))
+            return false;
+    } else if (rename(temporary.c_str(), file.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }
@@ -92,16 +133,20 @@ bool CSessionStore::Save(const CResultSession& session) const
     return true;
 }
 
-CsvReadResult CSessionStore::Load(const std::filesystem::path& path) const
+CsvReadResult CSessionStore::Load(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return {std::nullopt, "ファイルを開けません"};
-    std::ostringstream text;
-    text << file.rdbuf();
+    // Read one byte past the limit: a file that grows meanwhile is still caught.
+    std::string text(MAX_FILE_BYTES + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (file.bad())
         return {std::nullopt, "ファイルを読めません"};
-    return SessionFromCsv(text.str());
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (text.size() > MAX_FILE_BYTES)
+        return {std::nullopt, kTooLarge};
+    return SessionFromCsv(text);
 }
 
 std::vector<HistoryEntry> CSessionStore::List() const
@@ -112,11 +157,21 @@ std::vector<HistoryEntry> CSessionStore::List() const
         if (it->path().extension() == ".csv" && it->is_regular_file(error))
             paths.push_back(it->path());
     }
-    std::sort(paths.begin(), paths.end(), std::greater<>());
     std::vector<HistoryEntry> entries;
     for (std::filesystem::path& path : paths) {
-        CsvReadResult read = Load(path);
+        // Too large is told without reading a byte.
+        const std::uintmax_t nBytes = std::filesystem::file_size(path, error);
+        CsvReadResult read = !error && nBytes > MAX_FILE_BYTES
+                                 ? CsvReadResult{std::nullopt, kTooLarge}
+                                 : Load(path);
         entries.push_back({std::move(path), std::move(read)});
     }
+    std::sort(entries.begin(), entries.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
+        const auto startA = StartOf(a);
+        const auto startB = StartOf(b);
+        if (startA.has_value() != startB.has_value())
+            return startA.has_value();
+        return startA != startB ? startA > startB : a.path < b.path;
+    });
     return entries;
 }

@@ -41,23 +41,37 @@ std::vector<LevelDifference> Differences(const CResultSession& current, const CR
     return differences;
 }
 
-ShiftFlags FindShift(const CResultSession& current, const CResultSession& baseline)
+std::vector<ShiftFinding> FindShifts(const CResultSession& current, const CResultSession& baseline)
 {
-    ShiftFlags flags{false, false};
-    for (const int nEar : {EAR_LEFT, EAR_RIGHT}) {
+    std::vector<ShiftFinding> findings;
+    const std::vector<LevelDifference> differences = Differences(current, baseline);
+    for (const int nEar : {EAR_RIGHT, EAR_LEFT}) {
         const auto now = MeanLevel(current, nEar, {2000, 3000, 4000});
         const auto before = MeanLevel(baseline, nEar, {2000, 3000, 4000});
         if (now && before && Tenths(*now - *before) >= Tenths(SHIFT_AVERAGE_DB))
-            flags.bAverage = true;
+            findings.push_back({nEar, 0, static_cast<double>(Tenths(*now - *before)) / 10.0});
+        for (const LevelDifference& difference : differences) {
+            if (difference.nEar == nEar && Tenths(difference.dDifference) >= Tenths(SHIFT_SINGLE_DB))
+                findings.push_back({nEar, difference.nFrequency, difference.dDifference});
+        }
     }
-    for (const LevelDifference& difference : Differences(current, baseline)) {
-        if (Tenths(difference.dDifference) >= Tenths(SHIFT_SINGLE_DB))
-            flags.bSingle = true;
-    }
-    return flags;
+    return findings;
+}
+
+std::vector<EIncomparable> IncomparableReasons(const SessionInfo& current, const SessionInfo& baseline)
+{
+    std::vector<EIncomparable> reasons;
+    if (current.nSampleRate != baseline.nSampleRate)
+        reasons.push_back(EIncomparable::SampleRate);
+    if (current.soundOutput != baseline.soundOutput)
+        reasons.push_back(EIncomparable::Output);
+    if (current.nVolumePercent < 0 || current.nVolumePercent != baseline.nVolumePercent ||
+        current.bMuted != baseline.bMuted)
+        reasons.push_back(EIncomparable::Volume);
+    return reasons;
 }
 
 bool IsComparable(const SessionInfo& current, const SessionInfo& baseline)
 {
-    return current.nSampleRate == baseline.nSampleRate && current.soundOutput == baseline.soundOutput;
+    return IncomparableReasons(current, baseline).empty();
 }

@@ -22,13 +22,21 @@ std::vector<LevelDifference> Differences(const CResultSession& current, const CR
 constexpr double SHIFT_AVERAGE_DB = 10.0; // mean over 2000, 3000 and 4000 Hz, either ear
 constexpr double SHIFT_SINGLE_DB = 15.0;  // any single frequency
 
-struct ShiftFlags {
-    bool bAverage; // the 2000–4000 Hz mean worsened by SHIFT_AVERAGE_DB or more in an ear
-    bool bSingle;  // one frequency worsened by SHIFT_SINGLE_DB or more
-    bool Significant() const { return bAverage || bSingle; }
+// One rule that fired: in an ear, the 2000–4000 Hz mean worsened by
+// SHIFT_AVERAGE_DB or more (nFrequency 0), or one frequency by SHIFT_SINGLE_DB or more.
+struct ShiftFinding {
+    int nEar;
+    int nFrequency;
+    double dShift; // dB, one decimal
 };
-ShiftFlags FindShift(const CResultSession& current, const CResultSession& baseline);
+// Right ear first, each ear's mean before its single frequencies; empty when
+// no rule fired.
+std::vector<ShiftFinding> FindShifts(const CResultSession& current, const CResultSession& baseline);
 
-// Levels are relative to the output and its rate: another output or sample rate
-// makes a comparison meaningless.
+// Levels are relative to the output, its rate and its volume: a baseline that
+// differs in any of them cannot be compared.
+enum class EIncomparable { SampleRate, Output, Volume };
+// Empty when the baseline can be compared. A volume not recorded on either
+// side, or muted on one side only, counts as another volume.
+std::vector<EIncomparable> IncomparableReasons(const SessionInfo& current, const SessionInfo& baseline);
 bool IsComparable(const SessionInfo& current, const SessionInfo& baseline);

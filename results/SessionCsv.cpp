@@ -4,11 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <locale>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "CsvText.h"
 #include "TimeText.h"
 
 const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at";
@@ -19,17 +20,22 @@ constexpr std::string_view kStartedAt = "started_at";
 constexpr std::string_view kSampleRate = "sample_rate_hz";
 constexpr std::string_view kInterval = "interval_ms";
 constexpr std::string_view kSoundOutput = "sound_output";
+constexpr std::string_view kVolume = "volume_percent";
+constexpr std::string_view kMuted = "muted";
+// A sound server allows more than 100 %; anything beyond this is no volume.
+constexpr int kVolumeMax = 1000;
 
 // Columns the reader needs; level_db is only ever derived from level_dbfs.
 enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
 constexpr std::array<std::string_view, ColumnCount> kNeeded = {"ear",    "frequency_hz", "level_dbfs",
                                                                "method", "flag",         "recorded_at"};
 
+// With '.' whatever the locale: the C library's printf would follow the one Qt sets.
 std::string OneDecimal(double dValue)
 {
-    char text[16];
-    std::snprintf(text, sizeof(text), "%.1f", dValue + 0.0);
-    return text;
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof(text), dValue + 0.0, std::chars_format::fixed, 1);
+    return error == std::errc() ? std::string(text, end) : std::string();
 }
 
 // A header value on one line, so that a name can never end the header early.
@@ -79,7 +85,22 @@ struct Header {
     std::optional<int> nSampleRate;
     std::optional<int> nInterval;
     std::string soundOutput;
+    std::optional<int> nVolume;
+    std::optional<bool> bMuted;
+    bool bVolumeInvalid = false; // a volume or mute line that says no value
 };
+
+std::optional<bool> ParseYesNo(std::string_view text)
+{
+    if (text == "yes" || text == "no")
+        return text == "yes";
+    return std::nullopt;
+}
+
+bool IsVolumeValid(const Header& header)
+{
+    return !header.bVolumeInvalid && (!header.nVolume || (*header.nVolume >= 0 && *header.nVolume <= kVolumeMax));
+}
 
 void ReadHeaderLine(std::string_view line, Header& header)
 {
@@ -100,7 +121,11 @@ void ReadHeaderLine(std::string_view line, Header& header)
     else if (key == kInterval)
         header.nInterval = ParseNumber<int>(value);
     else if (key == kSoundOutput)
-        header.soundOutput = value;
+        header.soundOutput = TextOfCsvField(value);
+    else if (key == kVolume)
+        header.bVolumeInvalid |= !(header.nVolume = ParseNumber<int>(value));
+    else if (key == kMuted)
+        header.bVolumeInvalid |= !(header.bMuted = ParseYesNo(value));
 }
 
 std::optional<std::array<std::size_t, ColumnCount>> FindColumns(const std::vector<std::string>& names)
@@ -126,8 +151,8 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto method = ParseMethod(fields[columns[Method]]);
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
-    if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || *level < LEVEL_DBFS_MIN ||
-        *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
+    if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || !std::isfinite(*level) ||
+        *level < LEVEL_DBFS_MIN || *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
         return std::nullopt;
     return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
 }
@@ -138,9 +163,9 @@ void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
     out << "# guided_false_alarms: " << guided.nFalseAlarms << '\n'
         << "# guided_catch_trials: " << guided.nCatchTrials << '\n';
     if (guided.retest) {
-        char difference[16];
-        std::snprintf(difference, sizeof(difference), "%+.1f", guided.retest->second + 0.0);
-        out << "# guided_retest_1000_db: " << EarName(guided.retest->first) << ':' << difference << '\n';
+        const double dDifference = guided.retest->second + 0.0;
+        out << "# guided_retest_1000_db: " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
+            << OneDecimal(dDifference) << '\n';
     }
     if (guided.dMedianResponseMs)
         out << "# guided_median_response_ms: " << std::lround(*guided.dMedianResponseMs) << '\n';
@@ -160,17 +185,42 @@ CsvReadResult Failure(const std::string& error)
     return {std::nullopt, error};
 }
 
+bool IsInfoValid(const Header& header)
+{
+    return header.startTime && header.nSampleRate && *header.nSampleRate > 0 && header.nInterval &&
+           *header.nInterval > 0 && IsVolumeValid(header);
+}
+
+SessionInfo InfoOf(const Header& header)
+{
+    SessionInfo info{*header.startTime, *header.nSampleRate, *header.nInterval, header.soundOutput};
+    info.nVolumePercent = header.nVolume.value_or(-1);
+    info.bMuted = header.bMuted.value_or(false);
+    return info;
+}
+
+// Written only when the sound server told it.
+void WriteVolume(std::ostream& out, const SessionInfo& info)
+{
+    if (info.nVolumePercent < 0)
+        return;
+    out << "# " << kVolume << ": " << info.nVolumePercent << '\n'
+        << "# " << kMuted << ": " << (info.bMuted ? "yes" : "no") << '\n';
+}
+
 } // namespace
 
 std::string SessionToCsv(const CResultSession& session)
 {
     const SessionInfo& info = session.m_info;
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << "# Velmora " << VELMORA_VERSION << '\n'
         << "# " << kStartedAt << ": " << IsoLocalTime(info.startTime) << '\n'
         << "# " << kSampleRate << ": " << info.nSampleRate << '\n'
         << "# " << kInterval << ": " << info.nInterval << '\n'
-        << "# " << kSoundOutput << ": " << OneLine(info.soundOutput) << '\n';
+        << "# " << kSoundOutput << ": " << CsvTextField(OneLine(info.soundOutput)) << '\n';
+    WriteVolume(out, info);
     if (session.m_guided)
         WriteGuidedHeader(out, *session.m_guided);
     out << RESULT_COLUMNS << (session.m_guided ? ",ascents,responses" : "") << '\n';
@@ -208,10 +258,9 @@ CsvReadResult SessionFromCsv(const std::string& text)
             columns = FindColumns(fields);
             if (!columns)
                 return Failure("列の見出しがありません");
-            if (!header.startTime || !header.nSampleRate || !header.nInterval)
+            if (!IsInfoValid(header))
                 return Failure("測定の情報が欠けています");
-            session.emplace(SessionInfo{*header.startTime, *header.nSampleRate, *header.nInterval,
-                                        header.soundOutput});
+            session.emplace(InfoOf(header));
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))

@@ -85,3 +85,38 @@ TEST(AudiogramPainterTest, OneOctaveIsAsLongAsTwentyDecibelsAndSymbolsLandOnThei
     EXPECT_GT(ColourDistanceNear(image, x + QPointF(r, 0) * 0.8, CAudiogramPainter::LEFT_COLOR), 200)
         << "an X, not a filled mark";
 }
+
+// Both ends of the range: the arrow goes down and outward from the symbol, and
+// nothing of the ear's colour reaches the frequency labels above the chart.
+TEST(AudiogramPainterTest, OutOfRangeArrowsPointDownAndOutwardClearOfTheLabels)
+{
+    for (const EFlag flag : {EFlag::BelowRange, EFlag::AboveRange}) {
+        SCOPED_TRACE(flag == EFlag::BelowRange ? "below range" : "above range");
+        const double dLevelDbfs = flag == EFlag::BelowRange ? LEVEL_DBFS_MIN : LEVEL_DBFS_MAX;
+        CResultSession session({0, 44100, 500, "out"});
+        session.Record({EAR_RIGHT, 125, dLevelDbfs, EMethod::AutoDown, flag, 0});
+        session.Record({EAR_LEFT, 16000, dLevelDbfs, EMethod::AutoUp, flag, 0});
+        QImage image(1200, 700, QImage::Format_RGB32);
+        const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+        {
+            QPainter p(&image);
+            painter.Paint(p, session, nullptr);
+        }
+        const double dLevelDb = dLevelDbfs - LEVEL_DBFS_MIN;
+        const double r = painter.m_dSymbolRadius;
+        const QPointF right = painter.PointOf(125, dLevelDb);
+        const QPointF left = painter.PointOf(16000, dLevelDb);
+        EXPECT_LT(ColourDistanceNear(image, right + QPointF(-r, r) * 1.6, CAudiogramPainter::RIGHT_COLOR), 60);
+        EXPECT_LT(ColourDistanceNear(image, left + QPointF(r, r) * 1.6, CAudiogramPainter::LEFT_COLOR), 60);
+        EXPECT_GT(ColourDistanceNear(image, right + QPointF(-r, -r) * 1.6, CAudiogramPainter::RIGHT_COLOR), 200);
+        EXPECT_GT(ColourDistanceNear(image, left + QPointF(r, -r) * 1.6, CAudiogramPainter::LEFT_COLOR), 200);
+        // Nothing coloured between the top of the image and the 0 dB line's symbols.
+        const int nLabelsBottom = qRound(painter.PointOf(125, 0.0).y() - 1.2 * r);
+        for (int y = 0; y < nLabelsBottom; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ASSERT_FALSE(c.red() > c.blue() + 80 || c.blue() > c.red() + 80) << x << ", " << y;
+            }
+        }
+    }
+}

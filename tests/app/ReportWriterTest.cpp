@@ -39,7 +39,7 @@ TEST(ReportWriterTest, PdfTextReadsBackAsTheKanjiShown)
     ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
 
     const std::string text = PdfText(path);
-    for (const char* word : {"聴力測定の結果", "右耳", "左耳", "日時", "出力", "29.4", "12.0"})
+    for (const char* word : {"聴力測定の結果", "右耳", "左耳", "開始", "出力", "29.4", "12.0"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
 }
 
@@ -64,6 +64,35 @@ TEST(ReportWriterTest, APdfOfAGuidedSessionCarriesItsReliabilityFigures)
     const std::string text = PdfText(path);
     for (const char* word : {"信頼性", "誤反応: 3 回", "無音の試行 8 回", "+10.0 dB", "387 ms", "要注意", "再測定"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+// With a baseline the lower half holds the differences, the verdict naming ear
+// and rule, the legend of the grey baseline and both sessions' details; every
+// line fits the page and copies as the text shown.
+TEST(ReportWriterTest, PdfWithABaselineNamesTheShiftAndKeepsEveryLineWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto sessionOf = [](std::time_t start, double dShift) {
+        CResultSession session({start, 44100, 500, "内蔵オーディオ アナログステレオ、ヘッドホン端子 (とても長い出力先の名前)"});
+        session.m_info.nVolumePercent = 40;
+        for (const int nFrequency : {500, 1000, 2000, 3000, 4000})
+            session.Record({EAR_RIGHT, nFrequency, -40.2 + dShift, EMethod::Manual, EFlag::Ok, start + 60});
+        return session;
+    };
+    const CResultSession baseline = sessionOf(1765880100, 0.0);
+    const CResultSession current = sessionOf(1765966500, 12.0);
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(CReportWriter::WritePdf(path, current, &baseline));
+    const std::string text = PdfText(path);
+    for (const char* word : {"右耳: 2000–4000 Hz 平均 +12.0 dB", "有意な変化あり", "灰色: 基準", "とても長い",
+                             "500・1000・2000・4000 Hz", "+12.0", "基準の測定", "音量: 40 %", "最初の結果"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+
+    CResultSession other = sessionOf(1765966500, 12.0);
+    other.m_info.nVolumePercent = 70;
+    ASSERT_TRUE(CReportWriter::WritePdf(path, other, &baseline));
+    const std::string incomparable = PdfText(path);
+    EXPECT_NE(incomparable.find("比較不可 (音量が違います)"), std::string::npos) << incomparable;
+    EXPECT_EQ(incomparable.find("有意な変化あり"), std::string::npos) << "no verdict against another volume";
 }
 
 // Only names are rewritten, never glyph numbers, and a range's first name only
@@ -79,6 +108,7 @@ TEST(ReportWriterTest, RadicalNamesBecomeKanjiInPlace)
         {"<0004> <0004> <2F47>", "<0004> <0004> <65E5>"},
         {"<0005> <0006> <2F00>", "<0005> <0006> <2F00>"},
         {"<2F12> <2F12> <306E>", "<2F12> <2F12> <306E>"},
+        {"<0008> <0008> <2027>", "<0008> <0008> <30FB>"},
         {"<0007> <0007> <D83DDE00>", "<0007> <0007> <D83DDE00>"},
     };
     for (const Case& c : cases) {

@@ -1,16 +1,23 @@
 // The keeper of the current session and the results window, on the main window
 // with the in-memory sound card.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
+#include "CAudiogramPainter.h"
 #include "CResultsDlg.h"
 #include "CResultsKeeper.h"
+#include "SessionCsv.h"
 #include "VelmoraDlgFixture.h"
 
 namespace {
@@ -21,6 +28,16 @@ std::string ReadText(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The output is asked and the file written off the window thread: waits, bounded.
+bool WaitUntilIdle(const CResultsKeeper& keeper)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (keeper.IsBusy() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !keeper.IsBusy();
 }
 
 PresentationEnd ManualEnd(int nEar, int nBand, int nPos)
@@ -38,21 +55,24 @@ protected:
 TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoes)
 {
     auto keeper = std::make_unique<CResultsKeeper>(48000, 400, ResultsFolder());
-    const std::filesystem::path file = keeper->m_store.PathOf(keeper->m_session.m_info);
+    const std::filesystem::path file = ResultsFolder() / "20261216T101500Z.csv";
+    keeper->m_session.m_info.startTime = 1797416100;
     int nChanges = 0;
     keeper->m_onChanged = [&] { ++nChanges; };
     keeper->OnPresentationEnd(ManualEnd(0, 3, 50), 400);
     EXPECT_EQ(nChanges, 1);
     ASSERT_NE(keeper->m_session.Find(EAR_LEFT, 1000), nullptr);
     EXPECT_FALSE(std::filesystem::exists(file)) << "the stop sequence does not wait for the disk";
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(*keeper));
+    EXPECT_EQ(keeper->m_file, file);
     EXPECT_NE(ReadText(file).find("\nleft,1000,-30.0,30.0,manual,ok,"), std::string::npos);
     EXPECT_NE(ReadText(file).find("# sample_rate_hz: 48000\n# interval_ms: 400\n# sound_output: "),
               std::string::npos);
 
+    const int nChangesBefore = nChanges;
     keeper->OnPresentationEnd(ManualEnd(1, 9, 100), 400);
     keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 2}, 400); // too short
-    EXPECT_EQ(nChanges, 2);
+    EXPECT_EQ(nChanges, nChangesBefore + 1);
     const auto folderBefore = std::distance(std::filesystem::directory_iterator(ResultsFolder()), {});
     keeper->DeleteResult(EAR_LEFT, 1000);
     keeper.reset(); // the window closes before the event loop runs again
@@ -69,9 +89,9 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
     std::ofstream(m_root / "data") << "a file where the folder should go\n";
     CResultsKeeper keeper(44100, 500, ResultsFolder());
     keeper.OnPresentationEnd(ManualEnd(0, 3, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     keeper.OnPresentationEnd(ManualEnd(0, 4, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("保存できません"), std::string::npos);
     EXPECT_NE(m_messages[0].find(ResultsFolder().string()), std::string::npos);
@@ -80,7 +100,7 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
     keeper.NewSession(500);
     EXPECT_TRUE(keeper.m_session.m_results.empty());
     keeper.OnPresentationEnd(ManualEnd(1, 3, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     EXPECT_EQ(m_messages.size(), 2u) << "a new session says it once more";
 }
 
@@ -90,7 +110,7 @@ TEST_F(ResultsKeeperTest, NoFolderAtAllIsExplainedInTheMessage)
 {
     CResultsKeeper keeper(44100, 500, {});
     keeper.OnPresentationEnd(ManualEnd(0, 3, 50), 500);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitUntilIdle(keeper));
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0], "測定結果を保存できません。次のフォルダーを作成または書き込みできませんでした。\n"
                              "（環境変数 XDG_DATA_HOME と HOME のどちらからも保存先のフォルダーが決まりません）\n"
@@ -128,4 +148,135 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     const std::string text = ReadText(files[0]);
     EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,ok,"), std::string::npos) << text;
     EXPECT_NE(text.find("\nright,250,-57.0,3.0,auto_up,ok,"), std::string::npos) << text;
+}
+
+namespace {
+
+// Waits, bounded, until the window has read the history and the folder is quiet.
+bool WaitForHistory(const CResultsDlg& dlg, const std::function<bool()>& done = [] { return true; })
+{
+    QElapsedTimer clock;
+    clock.start();
+    while ((dlg.IsReadingHistory() || !done()) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !dlg.IsReadingHistory() && done();
+}
+
+CResultSession EarlierSession(std::time_t start, const char* output, int nVolume, double dShift)
+{
+    CResultSession session({start, 44100, 500, output});
+    session.m_info.nVolumePercent = nVolume;
+    for (const int nFrequency : {500, 1000, 2000, 3000, 4000})
+        session.Record({EAR_RIGHT, nFrequency, -40.2 - dShift, EMethod::Manual, EFlag::Ok, start + 60});
+    return session;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+} // namespace
+
+// The history: newest session first, each with its count, output and why it
+// does not compare; a damaged and a 2 MiB file listed as unreadable; a file
+// that appears later is listed without asking; the verdict only against a
+// comparable baseline, greyed differences against another.
+TEST_F(ResultsKeeperTest, HistoryListsSessionsNewestFirstAndComparesOnlyLikeWithLike)
+{
+    const std::filesystem::path folder = ResultsFolder();
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / "a.csv", SessionToCsv(EarlierSession(1797416100, "Headphones", 40, 0.0)));
+    WriteFile(folder / "b.csv", SessionToCsv(EarlierSession(1797502500, "HDMI", 40, 0.0)));
+    std::string nan = SessionToCsv(EarlierSession(1797330000, "Headphones", 40, 0.0));
+    nan.replace(nan.find("-40.2"), 5, "nan");
+    WriteFile(folder / "nan.csv", nan);
+    WriteFile(folder / "large.csv", "# " + std::string(2 * 1024 * 1024, 'x') + "\n" + SessionToCsv(EarlierSession(1797330000, "Headphones", 40, 0.0)));
+
+    CResultsKeeper keeper(44100, 500, folder);
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+    keeper.m_session.m_info.soundOutput = "Headphones";
+    keeper.m_session.m_info.nVolumePercent = 40;
+    for (const int nFrequency : {500, 1000, 2000, 3000, 4000})
+        keeper.m_session.Record({EAR_RIGHT, nFrequency, -28.2, EMethod::Manual, EFlag::Ok, 1797600000});
+    CResultsDlg dlg(&keeper, [] { return 500; });
+    dlg.show();
+    ASSERT_TRUE(WaitForHistory(dlg));
+
+    QListWidget* list = dlg.m_pHistory;
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("5 件"))) << list->item(1)->text().toStdString();
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("HDMI")));
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("比較不可: 出力先が違います")));
+    EXPECT_TRUE(list->item(2)->text().contains(QStringLiteral("Headphones")));
+    EXPECT_FALSE(list->item(2)->text().contains(QStringLiteral("比較不可")));
+    for (const int nRow : {3, 4}) {
+        EXPECT_TRUE(list->item(nRow)->text().startsWith(QStringLiteral("読めないファイル"))) << nRow;
+        EXPECT_EQ(list->item(nRow)->flags(), Qt::NoItemFlags);
+    }
+    EXPECT_TRUE(list->item(3)->toolTip().contains(QStringLiteral("1 MiB"))) << "large.csv sorts before nan.csv";
+
+    list->setCurrentRow(2);
+    EXPECT_TRUE(dlg.m_pVerdict->isVisible());
+    EXPECT_EQ(dlg.m_pVerdict->text(), QStringLiteral("▲ 有意な変化あり: 右耳: 2000–4000 Hz 平均 +12.0 dB"));
+    EXPECT_EQ(dlg.m_pTable->item(2, 4)->text(), QStringLiteral("+12.0"));
+    list->setCurrentRow(1);
+    EXPECT_FALSE(dlg.m_pVerdict->isVisible()) << "no verdict against another output";
+    EXPECT_TRUE(dlg.m_pComparison->text().contains(QStringLiteral("比較不可 (出力先が違います)")));
+    EXPECT_EQ(dlg.m_pTable->item(2, 4)->foreground().color(), CAudiogramPainter::BASELINE_COLOR);
+    EXPECT_TRUE(dlg.m_pTable->item(2, 4)->toolTip().contains(QStringLiteral("出力先")));
+
+    // Another program saves a session: the list follows, the baseline stays chosen.
+    WriteFile(folder / "c.csv", SessionToCsv(EarlierSession(1797590000, "Headphones", 55, 0.0)));
+    ASSERT_TRUE(WaitForHistory(dlg, [&] { return list->count() == 6; }));
+    EXPECT_TRUE(list->item(1)->text().contains(QStringLiteral("比較不可: 音量が違います")));
+    EXPECT_TRUE(list->item(2)->text().contains(QStringLiteral("HDMI")));
+    EXPECT_EQ(list->currentRow(), 2);
+}
+
+TEST_F(ResultsKeeperTest, ADeletedResultCanBePutBack)
+{
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    keeper.OnPresentationEnd(ManualEnd(1, 3, 50), 500);
+    CResultsDlg dlg(&keeper, [] { return 500; });
+    dlg.show();
+    EXPECT_FALSE(dlg.m_pUndoDelete->isEnabled());
+    dlg.m_pTable->setCurrentCell(0, 3);
+    ASSERT_TRUE(dlg.m_pDelete->isEnabled());
+    QTest::mouseClick(dlg.m_pDelete, Qt::LeftButton);
+    EXPECT_EQ(keeper.m_session.Find(EAR_RIGHT, 1000), nullptr);
+    ASSERT_TRUE(dlg.m_pUndoDelete->isEnabled());
+    QTest::mouseClick(dlg.m_pUndoDelete, Qt::LeftButton);
+    ASSERT_NE(keeper.m_session.Find(EAR_RIGHT, 1000), nullptr);
+    EXPECT_DOUBLE_EQ(keeper.m_session.Find(EAR_RIGHT, 1000)->dLevelDbfs, -30.0);
+    EXPECT_FALSE(dlg.m_pUndoDelete->isEnabled());
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+    EXPECT_NE(ReadText(keeper.m_file).find("\nright,1000,-30.0,"), std::string::npos);
+}
+
+// Beside the main window, clear of it, the first time; then where it was left.
+// The test screen (800 px) is narrower than the window, so the main window
+// stands off its left edge to leave room on its right.
+TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
+{
+    QWidget main;
+    main.setGeometry(-700, 0, 120, 300);
+    main.show();
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    QRect left;
+    {
+        CResultsDlg dlg(&keeper, [] { return 500; }, &main);
+        dlg.show();
+        EXPECT_FALSE(dlg.frameGeometry().intersects(main.frameGeometry()));
+        EXPECT_GT(dlg.frameGeometry().left(), main.frameGeometry().right());
+        dlg.setGeometry(dlg.geometry().adjusted(7, 30, 7, 0));
+        left = dlg.geometry();
+        dlg.hide();
+    }
+    CResultsDlg again(&keeper, [] { return 500; }, &main);
+    again.show();
+    EXPECT_EQ(again.size(), left.size());
+    // The window system may move a restored window by its frame.
+    EXPECT_LE((again.pos() - left.topLeft()).manhattanLength(), 20);
+    ASSERT_TRUE(WaitUntilIdle(keeper));
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <tuple>
+#include <vector>
 #include <utility>
 
 #include "ResultComparison.h"
@@ -34,7 +37,7 @@ TEST(ResultComparisonTest, AverageNeedsAllFourFrequencies)
     EXPECT_FALSE(FourFrequencyAverage(session, EAR_RIGHT)) << "4000 Hz is missing";
 }
 
-TEST(ResultComparisonTest, DifferencesAndShiftFlags)
+TEST(ResultComparisonTest, DifferencesAndShiftFindings)
 {
     const std::map<std::pair<int, int>, double> baseline = {
         {{EAR_RIGHT, 2000}, 10.2}, {{EAR_RIGHT, 3000}, 10.2}, {{EAR_RIGHT, 4000}, 10.2},
@@ -43,27 +46,33 @@ TEST(ResultComparisonTest, DifferencesAndShiftFlags)
     const struct {
         const char* what;
         std::map<std::pair<int, int>, double> current;
-        bool bAverage;
-        bool bSingle;
+        // Each finding as ear, frequency (0: the 2000–4000 Hz mean) and tenths of a dB.
+        std::vector<std::tuple<int, int, long>> findings;
     } cases[] = {
-        {"no change", baseline, false, false},
+        {"no change", baseline, {}},
         {"2–4 kHz mean exactly 10 dB worse",
-         {{{EAR_RIGHT, 2000}, 20.4}, {{EAR_RIGHT, 3000}, 19.8}, {{EAR_RIGHT, 4000}, 20.4}}, true, false},
+         {{{EAR_RIGHT, 2000}, 20.4}, {{EAR_RIGHT, 3000}, 19.8}, {{EAR_RIGHT, 4000}, 20.4}},
+         {{EAR_RIGHT, 0, 100}}},
         {"2–4 kHz mean just under 10 dB worse",
-         {{{EAR_RIGHT, 2000}, 20.4}, {{EAR_RIGHT, 3000}, 19.8}, {{EAR_RIGHT, 4000}, 19.8}}, false, false},
-        {"one frequency exactly 15 dB worse", {{{EAR_LEFT, 1000}, 15.6}}, false, true},
-        {"one frequency 14.4 dB worse", {{{EAR_LEFT, 8000}, 34.8}}, false, false},
-        {"better by 30 dB is no shift", {{{EAR_LEFT, 8000}, 0.0}}, false, false},
-        {"mean needs all three frequencies",
-         {{{EAR_RIGHT, 2000}, 24.0}, {{EAR_RIGHT, 3000}, 24.0}}, false, false},
+         {{{EAR_RIGHT, 2000}, 20.4}, {{EAR_RIGHT, 3000}, 19.8}, {{EAR_RIGHT, 4000}, 19.8}}, {}},
+        {"one frequency exactly 15 dB worse", {{{EAR_LEFT, 1000}, 15.6}}, {{EAR_LEFT, 1000, 150}}},
+        {"one frequency 14.4 dB worse", {{{EAR_LEFT, 8000}, 34.8}}, {}},
+        {"better by 30 dB is no shift", {{{EAR_LEFT, 8000}, 0.0}}, {}},
+        {"mean needs all three frequencies", {{{EAR_RIGHT, 2000}, 24.0}, {{EAR_RIGHT, 3000}, 24.0}}, {}},
+        {"both rules in both ears, right ear first",
+         {{{EAR_LEFT, 8000}, 40.2},
+          {{EAR_RIGHT, 2000}, 30.0},
+          {{EAR_RIGHT, 3000}, 22.2},
+          {{EAR_RIGHT, 4000}, 22.2}},
+         {{EAR_RIGHT, 0, 146}, {EAR_RIGHT, 2000, 198}, {EAR_LEFT, 8000, 198}}},
     };
     const CResultSession before = SessionOf(baseline);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ShiftFlags flags = FindShift(SessionOf(c.current), before);
-        EXPECT_EQ(flags.bAverage, c.bAverage);
-        EXPECT_EQ(flags.bSingle, c.bSingle);
-        EXPECT_EQ(flags.Significant(), c.bAverage || c.bSingle);
+        std::vector<std::tuple<int, int, long>> findings;
+        for (const ShiftFinding& finding : FindShifts(SessionOf(c.current), before))
+            findings.emplace_back(finding.nEar, finding.nFrequency, std::lround(finding.dShift * 10.0));
+        EXPECT_EQ(findings, c.findings);
     }
     const std::vector<LevelDifference> differences =
         Differences(SessionOf({{{EAR_LEFT, 8000}, 34.8}, {{EAR_LEFT, 125}, 3.0}}), before);
@@ -73,10 +82,35 @@ TEST(ResultComparisonTest, DifferencesAndShiftFlags)
     EXPECT_DOUBLE_EQ(differences[0].dDifference, 14.4);
 }
 
-TEST(ResultComparisonTest, AnotherRateOrOutputIsNotComparable)
+TEST(ResultComparisonTest, AnotherRateOutputOrVolumeIsNotComparable)
 {
-    const SessionInfo base{0, 44100, 500, "Headphones"};
-    EXPECT_TRUE(IsComparable({100, 44100, 700, "Headphones"}, base)) << "the interval does not matter";
-    EXPECT_FALSE(IsComparable({100, 48000, 500, "Headphones"}, base));
-    EXPECT_FALSE(IsComparable({100, 44100, 500, "HDMI"}, base));
+    const auto info = [](int nRate, const char* output, int nVolume, bool bMuted) {
+        SessionInfo result{100, nRate, 700, output};
+        result.nVolumePercent = nVolume;
+        result.bMuted = bMuted;
+        return result;
+    };
+    SessionInfo base{0, 44100, 500, "Headphones"};
+    base.nVolumePercent = 40;
+    using R = EIncomparable;
+    const struct {
+        const char* what;
+        SessionInfo current;
+        std::vector<EIncomparable> reasons;
+    } cases[] = {
+        {"same but the interval", info(44100, "Headphones", 40, false), {}},
+        {"another rate", info(48000, "Headphones", 40, false), {R::SampleRate}},
+        {"another output", info(44100, "HDMI", 40, false), {R::Output}},
+        {"another volume", info(44100, "Headphones", 41, false), {R::Volume}},
+        {"muted", info(44100, "Headphones", 40, true), {R::Volume}},
+        {"volume unknown", info(44100, "Headphones", -1, false), {R::Volume}},
+        {"everything", info(48000, "HDMI", 100, false), {R::SampleRate, R::Output, R::Volume}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IncomparableReasons(c.current, base), c.reasons);
+        EXPECT_EQ(IsComparable(c.current, base), c.reasons.empty());
+    }
+    base.nVolumePercent = -1;
+    EXPECT_FALSE(IsComparable(info(44100, "Headphones", -1, false), base)) << "two unknown volumes prove nothing";
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,4 +182,160 @@ TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
     ASSERT_EQ(read.session->m_results.size(), 3u);
     EXPECT_EQ(read.session->m_results[1].method, EMethod::Guided);
     EXPECT_EQ(read.session->m_results[2].flag, EFlag::AboveRange);
+namespace {
+
+// A comma-decimal locale for the whole process, as Qt sets the user's one: made
+// from the system's locale sources into a private folder when it is not installed.
+class CommaLocale {
+public:
+    CommaLocale() : m_savedC(setlocale(LC_ALL, nullptr)), m_savedCpp(std::locale())
+    {
+        if (setlocale(LC_ALL, kName) == nullptr) {
+            char pattern[] = "/tmp/velmora-locale-XXXXXX";
+            if (mkdtemp(pattern) == nullptr)
+                return;
+            m_folder = pattern;
+            const std::string command = "localedef -i de_DE -f UTF-8 " + m_folder + "/" + kName + " 2>/dev/null";
+            if (std::system(command.c_str()) != 0 && !std::filesystem::exists(m_folder + "/" + kName))
+                return;
+            setenv("LOCPATH", m_folder.c_str(), 1);
+            if (setlocale(LC_ALL, kName) == nullptr)
+                return;
+        }
+        std::locale::global(std::locale(kName));
+        m_bActive = true;
+    }
+    ~CommaLocale()
+    {
+        std::locale::global(m_savedCpp);
+        setlocale(LC_ALL, m_savedC.c_str());
+        if (!m_folder.empty()) {
+            unsetenv("LOCPATH");
+            std::filesystem::remove_all(m_folder);
+        }
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    static constexpr const char* kName = "de_DE.UTF-8";
+    bool m_bActive = false;
+
+private:
+    std::string m_savedC;
+    std::locale m_savedCpp;
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(SessionCsvTest, NumbersUseAPointUnderACommaLocale)
+{
+    CResultSession session({kStart, 48000, 1000, "out"});
+    session.m_info.nVolumePercent = 1000;
+    session.Record({EAR_LEFT, 1000, -40.2, EMethod::Manual, EFlag::Ok, kStart + 61});
+    const CommaLocale locale;
+    ASSERT_TRUE(locale.m_bActive) << "the locale sources come with the package 'locales'";
+    char probe[16];
+    std::snprintf(probe, sizeof(probe), "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the C library really uses a comma now";
+
+    const std::string text = SessionToCsv(session);
+    const std::vector<std::string> lines = Lines(text);
+    EXPECT_EQ(lines.at(3), "# interval_ms: 1000");
+    EXPECT_EQ(lines.at(5), "# volume_percent: 1000");
+    EXPECT_EQ(lines.back(), "left,1000,-40.2,19.8,manual,ok,2026-12-16T11:16:01+01:00");
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_EQ(read.session->m_info.nInterval, 1000);
+    EXPECT_DOUBLE_EQ(read.session->m_results.at(0).dLevelDbfs, -40.2);
+}
+
+TEST_F(SessionCsvTest, AnOutputNameNeverBecomesAFormulaAndReadsBackExactly)
+{
+    const struct {
+        const char* name;
+        const char* header;
+    } cases[] = {
+        {"Null, =HYPERLINK(\"http://x\")", "\"Null, '=HYPERLINK(\"\"http://x\"\")\""},
+        {"=1+1", "\"'=1+1\""},
+        {"+49", "\"'+49\""},
+        {"-2", "\"'-2\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tcmd", "\"'\tcmd\""},
+        {"'=quoted", "\"''=quoted\""},
+        {"a,,  -b", "\"a,,  '-b\""},
+        {"Say \"hi\"", "\"Say \"\"hi\"\"\""},
+        {"Speaker-2 = main", "Speaker-2 = main"},
+        {"'plain", "\"''plain\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResultSession session({kStart, 44100, 500, c.name});
+        session.Record({EAR_LEFT, 1000, -40.2, EMethod::Manual, EFlag::Ok, kStart + 61});
+        const std::string text = SessionToCsv(session);
+        EXPECT_EQ(Lines(text).at(4), std::string("# sound_output: ") + c.header);
+        const CsvReadResult read = SessionFromCsv(text);
+        ASSERT_TRUE(read.session) << read.error;
+        EXPECT_EQ(read.session->m_info.soundOutput, c.name);
+    }
+}
+
+TEST_F(SessionCsvTest, VolumeAndMuteAreRecordedWhenKnown)
+{
+    const struct {
+        int nVolume;
+        bool bMuted;
+        const char* lines;
+    } cases[] = {
+        {-1, false, ""},
+        {0, true, "# volume_percent: 0\n# muted: yes\n"},
+        {153, false, "# volume_percent: 153\n# muted: no\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nVolume);
+        CResultSession session({kStart, 44100, 500, "out"});
+        session.m_info.nVolumePercent = c.nVolume;
+        session.m_info.bMuted = c.bMuted;
+        const std::string text = SessionToCsv(session);
+        EXPECT_NE(text.find(std::string("# sound_output: out\n") + c.lines + RESULT_COLUMNS), std::string::npos)
+            << text;
+        const CsvReadResult read = SessionFromCsv(text);
+        ASSERT_TRUE(read.session) << read.error;
+        EXPECT_EQ(read.session->m_info.nVolumePercent, c.nVolume);
+        EXPECT_EQ(read.session->m_info.bMuted, c.bMuted);
+    }
+}
+
+TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
+{
+    const std::string columns = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at\n";
+    const auto row = [](const char* level) {
+        return std::string("left,1000,") + level + ",0.0,manual,ok,2026-12-16T11:16:00+01:00\n";
+    };
+    const std::string cases[] = {
+        kValidHeader + columns + row("nan"),
+        kValidHeader + columns + row("-nan"),
+        kValidHeader + columns + row("NAN"),
+        kValidHeader + columns + row("inf"),
+        kValidHeader + columns + row("-inf"),
+        kValidHeader + columns + row("-1e400"),
+        kValidHeader + columns + row("-60.1"),
+        kValidHeader + columns + row("0.1"),
+        kValidHeader + columns + row("-40,2"),
+        std::string(kValidHeader) + "# volume_percent: nan\n" + columns + row("-30.0"),
+        std::string(kValidHeader) + "# volume_percent: -5\n" + columns + row("-30.0"),
+        std::string(kValidHeader) + "# volume_percent: 50\n# muted: maybe\n" + columns + row("-30.0"),
+        "# started_at: 2026-12-16T11:15:00+01:00\n# sample_rate_hz: 0\n# interval_ms: 400\n" + columns +
+            row("-30.0"),
+        "# started_at: 2026-12-16T11:15:00+01:00\n# sample_rate_hz: 44100\n# interval_ms: -1\n" + columns +
+            row("-30.0"),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        const CsvReadResult read = SessionFromCsv(text);
+        EXPECT_FALSE(read.session);
+        EXPECT_FALSE(read.error.empty());
+    }
+    EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-60.0")).session) << "the range's ends are levels";
 }
