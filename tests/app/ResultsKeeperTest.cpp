@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,9 +24,11 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+// Two whole bursts at the slider's level.
 PresentationEnd ManualEnd(int nEar, int nBand, int nPos)
 {
-    return {nEar, nBand, BAND_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, 6};
+    const PlayedBurst burst{std::pow(10.0, LevelDbfsOfPosition(nPos) / 20.0), true};
+    return {nEar, nBand, BAND_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, 2.0, {burst, burst}};
 }
 
 class ResultsKeeperTest : public VelmoraDlgFixture {
@@ -51,7 +54,7 @@ TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoe
               std::string::npos);
 
     keeper->OnPresentationEnd(ManualEnd(1, 9, 100), 400);
-    keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 2}, 400); // too short
+    keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 0.6, {{0.01, true}}}, 400); // too short
     EXPECT_EQ(nChanges, 2);
     const auto folderBefore = std::distance(std::filesystem::directory_iterator(ResultsFolder()), {});
     keeper->DeleteResult(EAR_LEFT, 1000);
@@ -86,10 +89,14 @@ TEST_F(ResultsKeeperTest, AFolderThatCannotBeWrittenIsReportedOncePerSession)
 
 TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResultAfterClosing)
 {
+    // 44100 Hz, 200 ms, upwards: every burst outlasts its attack.
+    WriteSettings({0x44, 0xAC, 0, 0, 200, 0, 0, 0, 1, 0, 0, 0});
     CVelmoraDlg& dlg = OpenWindow();
+    m_card.StartRealTime();
+    // A presentation records once it has played at least 1 s.
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
-    for (int i = 0; i < 3; ++i)
-        Tick();
+    for (int i = 0; i < 6; ++i)
+        TickOnTime();
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
 
     QTest::mouseClick(dlg.GetDlgItem(IDC_RESULTS), Qt::LeftButton);
@@ -104,15 +111,18 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     // An upward sweep on the right 250 Hz channel, seen in the window as it ends.
     QTest::mouseClick(AutoButton(1, 1), Qt::LeftButton);
     for (int i = 0; i < 12; ++i)
-        Tick();
+        TickOnTime();
     const int nPos = Slider(1, 1)->value();
     EXPECT_EQ(nPos, 5);
     // The window closes with the sweep still running: closing is a stop too.
     dlg.done(IDOK);
     m_pDlg.reset();
+    m_card.StopRealTime();
     const std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(ResultsFolder()), {});
     ASSERT_EQ(files.size(), 1u);
     const std::string text = ReadText(files[0]);
     EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,ok,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nright,250,-57.0,3.0,auto_up,ok,"), std::string::npos) << text;
+    // The last burst that played was one step below where the slider stands now.
+    EXPECT_NE(text.find("\nright,250,-57.6,2.4,auto_up,ok,"), std::string::npos) << text;
+    EXPECT_NE(text.find(",-57.0\n"), std::string::npos) << "the slider's level at the stop\n" << text;
 }
