@@ -43,16 +43,15 @@ void CBurstLog::Store(int nIndex, const BurstReport& burst)
 BurstReport CBurstLog::Latest() const
 {
     const std::uint32_t nCount = m_nCount.load(kRelaxed);
-    return nCount == 0 ? BurstReport{} : Load(static_cast<int>((nCount - 1) % kCapacity));
+    return m_nHeld.load(kRelaxed) == 0 ? BurstReport{} : Load(static_cast<int>((nCount - 1) % kCapacity));
 }
 
 void CBurstLog::WriteLatest(const BurstReport& burst)
 {
-    const std::uint32_t nCount = m_nCount.load(kRelaxed);
-    if (nCount == 0)
+    if (m_nHeld.load(kRelaxed) == 0)
         return;
     BeginWrite();
-    Store(static_cast<int>((nCount - 1) % kCapacity), burst);
+    Store(static_cast<int>((m_nCount.load(kRelaxed) - 1) % kCapacity), burst);
     EndWrite();
 }
 
@@ -60,25 +59,27 @@ void CBurstLog::Clear()
 {
     BeginWrite();
     m_nCount.store(0, kRelaxed);
+    m_nHeld.store(0, kRelaxed);
     EndWrite();
 }
 
 void CBurstLog::Begin(std::uint32_t nFrame, double dAmplitude)
 {
     // A gate opened twice ends the first burst where the second begins.
-    if (m_nCount.load(kRelaxed) > 0 && Latest().end == EBurstEnd::Open)
+    if (m_nHeld.load(kRelaxed) > 0 && Latest().end == EBurstEnd::Open)
         End(nFrame);
     const std::uint32_t nCount = m_nCount.load(kRelaxed);
     BeginWrite();
     Store(static_cast<int>(nCount % kCapacity), {nFrame, nFrame, dAmplitude, 0.0, EBurstEnd::Open});
     m_nCount.store(nCount + 1, kRelaxed);
+    m_nHeld.store(std::min<std::uint32_t>(m_nHeld.load(kRelaxed) + 1, kCapacity), kRelaxed);
     EndWrite();
 }
 
 void CBurstLog::RaisePeak(double dPeak)
 {
     BurstReport burst = Latest();
-    if (m_nCount.load(kRelaxed) == 0 || burst.end != EBurstEnd::Open || dPeak <= burst.dPeak)
+    if (m_nHeld.load(kRelaxed) == 0 || burst.end != EBurstEnd::Open || dPeak <= burst.dPeak)
         return;
     burst.dPeak = dPeak;
     WriteLatest(burst);
@@ -87,7 +88,7 @@ void CBurstLog::RaisePeak(double dPeak)
 void CBurstLog::End(std::uint32_t nFrame)
 {
     BurstReport burst = Latest();
-    if (m_nCount.load(kRelaxed) == 0 || burst.end != EBurstEnd::Open)
+    if (m_nHeld.load(kRelaxed) == 0 || burst.end != EBurstEnd::Open)
         return;
     burst.nEndFrame = nFrame;
     burst.end = EBurstEnd::Gate;
@@ -96,7 +97,7 @@ void CBurstLog::End(std::uint32_t nFrame)
 
 bool CBurstLog::SoundsAt(std::uint32_t nFrame, std::uint32_t& nStart) const
 {
-    if (m_nCount.load(kRelaxed) == 0)
+    if (m_nHeld.load(kRelaxed) == 0)
         return false;
     const BurstReport burst = Latest();
     nStart = burst.nStartFrame;
@@ -107,10 +108,14 @@ bool CBurstLog::SoundsAt(std::uint32_t nFrame, std::uint32_t& nStart) const
 void CBurstLog::DropFrom(std::uint32_t nFrame)
 {
     std::uint32_t nCount = m_nCount.load(kRelaxed);
-    while (nCount > 0 && FramesFrom(Load(static_cast<int>((nCount - 1) % kCapacity)).nStartFrame, nFrame) <= 0)
+    std::uint32_t nHeld = m_nHeld.load(kRelaxed);
+    while (nHeld > 0 && FramesFrom(Load(static_cast<int>((nCount - 1) % kCapacity)).nStartFrame, nFrame) <= 0) {
         --nCount;
+        --nHeld;
+    }
     BeginWrite();
     m_nCount.store(nCount, kRelaxed);
+    m_nHeld.store(nHeld, kRelaxed);
     EndWrite();
 }
 
@@ -128,7 +133,7 @@ int CBurstLog::Read(BurstReport* pOut) const
     for (;;) {
         const std::uint32_t nBefore = m_nSequence.load(std::memory_order_acquire);
         const std::uint32_t nCount = m_nCount.load(kRelaxed);
-        const int n = static_cast<int>(std::min<std::uint32_t>(nCount, kCapacity));
+        const int n = static_cast<int>(m_nHeld.load(kRelaxed));
         for (int i = 0; i < n; ++i)
             pOut[i] = Load(static_cast<int>((nCount - static_cast<std::uint32_t>(n - i)) % kCapacity));
         std::atomic_thread_fence(std::memory_order_acquire);

@@ -60,6 +60,9 @@ private:
     Slot m_slots[kCapacity];
     // Bursts logged since the last Clear; the latest sits at (count − 1) % capacity.
     std::atomic<std::uint32_t> m_nCount{0};
+    // Bursts the ring still holds: a burst dropped after it overwrote an older
+    // one leaves that one lost.
+    std::atomic<std::uint32_t> m_nHeld{0};
     // Odd while the writer changes the ring.
     std::atomic<std::uint32_t> m_nSequence{0};
 };

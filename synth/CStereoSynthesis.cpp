@@ -220,8 +220,9 @@ void CStereoSynthesis::Stop()
     m_bHold = false;
     // Changes already given still happen, so the oscillators end where the
     // window thread believes they are.
+    // Their frames lie beyond all that was written: no burst of theirs played.
     for (GateEvent event{}; m_gates.Front(event); m_gates.Pop())
-        event.pOscillator->SetGateAtFrame(event.bOn, event.nFrame);
+        event.pOscillator->SetGate(event.bOn);
     if (m_pWaveOut == nullptr)
         return;
     m_nStopFrame = m_nOrigin;

@@ -186,4 +186,55 @@ TEST_F(CRenderThreadTest, StopInAToneFadesItOut)
     EXPECT_LT(peakOfMs(last - 220), full * 3 / 4) << "fading 5 ms before the end";
 }
 
+// The window thread reads the burst report while the render thread writes it:
+// every copy it gets is whole (a sequence lock), never a mix of two writes.
+TEST_F(CRenderThreadTest, TheBurstReportReadsWholeWhileTheRenderThreadWritesIt)
+{
+    COscillator& tone = *m_pEngine->m_arOscillators[0];
+    tone.m_dFrequency = 4000.0;
+    tone.SetGate(FALSE);
+    m_card.StartRealTime();
+    m_pEngine->Start();
+    ASSERT_EQ(m_pEngine->m_bRunning, TRUE);
+    // A burst of 20 ms every 100 ms, its release over before the next one,
+    // queued a little ahead of what is written.
+    std::uint32_t nNext = 44100 / 5;
+    int nReads = 0;
+    while (m_card.Position() < 44100 * 3 / 2) {
+        m_window.RequeueDone(*m_pEngine->m_pWaveOut);
+        if (static_cast<std::int64_t>(nNext) - static_cast<std::int64_t>(m_card.Position()) < 44100 / 5) {
+            m_pEngine->SetGateAt(&tone, nNext, TRUE);
+            m_pEngine->SetGateAt(&tone, nNext + 882, FALSE);
+            nNext += 4410;
+        }
+        BurstReport bursts[CBurstLog::kCapacity];
+        const int n = tone.m_Bursts.Read(bursts);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(bursts[i].nStartFrame % 4410, (44100 / 5) % 4410) << "a burst starts on its own frame";
+            ASSERT_LE(bursts[i].dPeak, 0.5);
+            if (bursts[i].end == EBurstEnd::Gate) {
+                ASSERT_EQ(bursts[i].nEndFrame, bursts[i].nStartFrame + 882);
+            }
+            if (i > 0) {
+                ASSERT_EQ(bursts[i].nStartFrame, bursts[i - 1].nStartFrame + 4410);
+            }
+        }
+        ++nReads;
+        std::this_thread::sleep_for(100us);
+    }
+    m_card.StopRealTime();
+    m_pEngine->Stop();
+    EXPECT_GT(nReads, 100);
+    BurstReport bursts[CBurstLog::kCapacity];
+    // The latest bursts, less those written ahead of the stop that never played.
+    const int n = tone.m_Bursts.Read(bursts);
+    ASSERT_GE(n, CBurstLog::kCapacity - 3);
+    // Each whole one rose 20 ms into its 66 ms attack of 120 dB: 84 dB below its amplitude.
+    for (int i = 0; i < n; ++i) {
+        if (bursts[i].end == EBurstEnd::Gate) {
+            EXPECT_NEAR(20.0 * std::log10(bursts[i].dPeak / 0.5), -84.0, 1.0) << i;
+        }
+    }
+}
+
 } // namespace
