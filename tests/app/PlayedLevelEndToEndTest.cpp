@@ -185,6 +185,8 @@ TEST_P(PlayedLevelEndToEndTest, TheRecordedLevelIsTheLoudestBurstTheSinkReceived
 INSTANTIATE_TEST_SUITE_P(
     IssueCases, PlayedLevelEndToEndTest,
     ::testing::Values(Case{"manual_125Hz_100ms_top", 100, 0, false, true, 1500, 0},
+                      Case{"manual_250Hz_100ms_top", 100, 1, false, true, 1500, 0},
+                      Case{"manual_500Hz_100ms_top", 100, 2, false, true, 1500, 0},
                       Case{"manual_1000Hz_100ms_top", 100, 3, false, true, 1500, 0},
                       Case{"auto_up_right_1000Hz_100ms_2800ms", 100, 13, true, false, 2800, 0},
                       Case{"manual_1000Hz_500ms_bottom_paged_up", 500, 3, false, false, 1800, 5}),
