@@ -4,6 +4,11 @@
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
+// The sequence lock without fences: a reader that acquires a field the writer
+// released also sees the odd count stored before it, so its second look at the
+// count tells it the copy was torn.
+constexpr auto kRelease = std::memory_order_release;
+constexpr auto kAcquire = std::memory_order_acquire;
 
 // Stream frames are counted modulo 2^32; their differences are small.
 std::int32_t FramesFrom(std::uint32_t nFrom, std::uint32_t nTo)
@@ -15,29 +20,28 @@ std::int32_t FramesFrom(std::uint32_t nFrom, std::uint32_t nTo)
 void CBurstLog::BeginWrite()
 {
     m_nSequence.store(m_nSequence.load(kRelaxed) + 1, kRelaxed);
-    std::atomic_thread_fence(std::memory_order_release);
 }
 
 void CBurstLog::EndWrite()
 {
-    m_nSequence.store(m_nSequence.load(kRelaxed) + 1, std::memory_order_release);
+    m_nSequence.store(m_nSequence.load(kRelaxed) + 1, kRelease);
 }
 
 BurstReport CBurstLog::Load(int nIndex) const
 {
     const Slot& slot = m_slots[nIndex];
-    return {slot.nStartFrame.load(kRelaxed), slot.nEndFrame.load(kRelaxed), slot.dAmplitude.load(kRelaxed),
-            slot.dPeak.load(kRelaxed), slot.end.load(kRelaxed)};
+    return {slot.nStartFrame.load(kAcquire), slot.nEndFrame.load(kAcquire), slot.dAmplitude.load(kAcquire),
+            slot.dPeak.load(kAcquire), slot.end.load(kAcquire)};
 }
 
 void CBurstLog::Store(int nIndex, const BurstReport& burst)
 {
     Slot& slot = m_slots[nIndex];
-    slot.nStartFrame.store(burst.nStartFrame, kRelaxed);
-    slot.nEndFrame.store(burst.nEndFrame, kRelaxed);
-    slot.dAmplitude.store(burst.dAmplitude, kRelaxed);
-    slot.dPeak.store(burst.dPeak, kRelaxed);
-    slot.end.store(burst.end, kRelaxed);
+    slot.nStartFrame.store(burst.nStartFrame, kRelease);
+    slot.nEndFrame.store(burst.nEndFrame, kRelease);
+    slot.dAmplitude.store(burst.dAmplitude, kRelease);
+    slot.dPeak.store(burst.dPeak, kRelease);
+    slot.end.store(burst.end, kRelease);
 }
 
 BurstReport CBurstLog::Latest() const
@@ -58,8 +62,8 @@ void CBurstLog::WriteLatest(const BurstReport& burst)
 void CBurstLog::Clear()
 {
     BeginWrite();
-    m_nCount.store(0, kRelaxed);
-    m_nHeld.store(0, kRelaxed);
+    m_nCount.store(0, kRelease);
+    m_nHeld.store(0, kRelease);
     EndWrite();
 }
 
@@ -71,8 +75,8 @@ void CBurstLog::Begin(std::uint32_t nFrame, double dAmplitude)
     const std::uint32_t nCount = m_nCount.load(kRelaxed);
     BeginWrite();
     Store(static_cast<int>(nCount % kCapacity), {nFrame, nFrame, dAmplitude, 0.0, EBurstEnd::Open});
-    m_nCount.store(nCount + 1, kRelaxed);
-    m_nHeld.store(std::min<std::uint32_t>(m_nHeld.load(kRelaxed) + 1, kCapacity), kRelaxed);
+    m_nCount.store(nCount + 1, kRelease);
+    m_nHeld.store(std::min<std::uint32_t>(m_nHeld.load(kRelaxed) + 1, kCapacity), kRelease);
     EndWrite();
 }
 
@@ -114,8 +118,8 @@ void CBurstLog::DropFrom(std::uint32_t nFrame)
         --nHeld;
     }
     BeginWrite();
-    m_nCount.store(nCount, kRelaxed);
-    m_nHeld.store(nHeld, kRelaxed);
+    m_nCount.store(nCount, kRelease);
+    m_nHeld.store(nHeld, kRelease);
     EndWrite();
 }
 
@@ -131,12 +135,11 @@ void CBurstLog::CutAt(std::uint32_t nFrame, double dPeakBefore)
 int CBurstLog::Read(BurstReport* pOut) const
 {
     for (;;) {
-        const std::uint32_t nBefore = m_nSequence.load(std::memory_order_acquire);
-        const std::uint32_t nCount = m_nCount.load(kRelaxed);
-        const int n = static_cast<int>(m_nHeld.load(kRelaxed));
+        const std::uint32_t nBefore = m_nSequence.load(kAcquire);
+        const std::uint32_t nCount = m_nCount.load(kAcquire);
+        const int n = static_cast<int>(m_nHeld.load(kAcquire));
         for (int i = 0; i < n; ++i)
             pOut[i] = Load(static_cast<int>((nCount - static_cast<std::uint32_t>(n - i)) % kCapacity));
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (nBefore % 2 == 0 && m_nSequence.load(kRelaxed) == nBefore)
             return n;
     }
