@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "CResultSession.h"
+#include "CResultTable.h"
 
 const QColor CAudiogramPainter::RIGHT_COLOR(220, 0, 0);
 const QColor CAudiogramPainter::LEFT_COLOR(0, 0, 220);
@@ -138,7 +139,17 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
         PaintSymbol(painter, nEar, centre);
         if (record.flag != EFlag::Ok)
             PaintArrow(painter, nEar, centre);
+        if (record.BelowSlider())
+            PaintRampMark(painter, centre);
     }
+}
+
+// Beside the symbol, above it: the tone played stayed below the slider's level.
+void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
+{
+    const double r = m_dSymbolRadius;
+    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter,
+                     CResultTable::RAMP_MARK);
 }
 
 void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre) const

@@ -12,6 +12,28 @@ QString Signed(double dValue)
     return (dValue > 0.0 ? QStringLiteral("+") : QString()) + QString::number(dValue + 0.0, 'f', 1);
 }
 
+QStringList TipRow(const CResultSession& session, int nEar)
+{
+    QStringList row{QString()};
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        const ResultRecord* record = session.Find(nEar, nFrequency);
+        row << (record != nullptr ? CResultTable::HowTaken(*record) : QString());
+    }
+    return row << QString();
+}
+
+QString MethodText(EMethod method)
+{
+    switch (method) {
+    case EMethod::AutoUp:
+        return QStringLiteral("自動↑");
+    case EMethod::AutoDown:
+        return QStringLiteral("自動↓");
+    default:
+        return QStringLiteral("手動");
+    }
+}
+
 QStringList LevelRow(const CResultSession& session, int nEar)
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
@@ -52,13 +74,20 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
         header << QString::fromLatin1(label);
     header << QStringLiteral("平均");
     m_rows.push_back(header);
-    for (int nRow = 1; nRow <= 2; ++nRow)
+    m_tips.emplace_back();
+    for (int nRow = 1; nRow <= 2; ++nRow) {
         m_rows.push_back(LevelRow(current, EarOfRow(nRow)));
+        m_tips.push_back(TipRow(current, EarOfRow(nRow)));
+    }
     if (baseline == nullptr)
         return;
-    for (int nRow = 1; nRow <= 2; ++nRow)
+    for (int nRow = 1; nRow <= 2; ++nRow) {
         m_rows.push_back(DifferenceRow(current, *baseline, EarOfRow(nRow)));
+        m_tips.emplace_back();
+    }
 }
+
+const QString CResultTable::RAMP_MARK = QStringLiteral("*");
 
 int CResultTable::EarOfRow(int nRow)
 {
@@ -72,5 +101,17 @@ QString CResultTable::LevelText(const ResultRecord& record)
         return QStringLiteral(">") + level;
     if (record.flag == EFlag::BelowRange)
         return QStringLiteral("<") + level;
-    return level;
+    return record.BelowSlider() ? level + RAMP_MARK : level;
+}
+
+QString CResultTable::HowTaken(const ResultRecord& record)
+{
+    QString text = QStringLiteral("測定: ") + MethodText(record.method);
+    if (record.BelowSlider()) {
+        const double dSliderDb = *record.sliderDbfs - LEVEL_DBFS_MIN;
+        text += QStringLiteral("\n%1 鳴った音は %2 dB で、スライダーの %3 dB に届いていません"
+                               "（音の立ち上がりが間隔より長いか、停止の直前にスライダーを動かしました）。")
+                    .arg(RAMP_MARK, QString::number(record.LevelDb(), 'f', 1), QString::number(dSliderDb, 'f', 1));
+    }
+    return text;
 }

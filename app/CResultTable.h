@@ -15,8 +15,13 @@ public:
 
     // The ear of the first two rows after the header.
     static int EarOfRow(int nRow);
-    // Relative dB with one decimal; out-of-range results as ">60.0" or "<0.0".
+    // Relative dB with one decimal; out-of-range results as ">60.0" or "<0.0";
+    // a tone that stayed below the slider's level marked with RAMP_MARK.
     static QString LevelText(const ResultRecord& record);
+    // How the result was taken, and why a marked one is below the slider.
+    static QString HowTaken(const ResultRecord& record);
+
+    static const QString RAMP_MARK;
 
     std::vector<QStringList> m_rows;
     // False when the baseline cannot be compared: its difference rows are then
@@ -24,4 +29,6 @@ public:
     bool m_bComparable;
     // The first row of differences.
     static constexpr int FIRST_DIFFERENCE_ROW = 3;
+    // The tooltip of each cell of m_rows; empty where there is nothing to say.
+    std::vector<QStringList> m_tips;
 };

@@ -251,6 +251,9 @@ void CResultsDlg::FillTable()
         for (int nColumn = 0; nColumn < nColumns; ++nColumn) {
             auto* item = new QTableWidgetItem(cells[nColumn + 1]);
             item->setTextAlignment(Qt::AlignCenter);
+            const QStringList& tips = table.m_tips[static_cast<std::size_t>(nRow) + 1];
+            if (nColumn + 1 < tips.size())
+                item->setToolTip(tips[nColumn + 1]);
             m_pTable->setItem(nRow, nColumn, item);
         }
     }

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -400,12 +401,33 @@ void CVelmoraDlg::Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBa
 void CVelmoraDlg::StopAndReport(EEnding ending)
 {
     const ChannelEntry& channel = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand];
-    const PresentationEnd end{m_nActiveEar,        m_nActiveBand,      channel.nFrequency,
-                              m_nMode == MODE_AUTO, m_setup.nStep,      channel.pSlider->value(),
-                              ending,              m_nPresentationTicks};
+    PresentationEnd end{m_nActiveEar,         m_nActiveBand, channel.nFrequency,       m_nMode == MODE_AUTO,
+                        m_setup.nStep,        channel.pSlider->value(), ending, 0.0, {}};
     StopPresentation();
+    // Read once the engine has stopped: the burst sounding then ends at the stop.
+    end.dSeconds = PlayedSeconds();
+    end.bursts = PlayedBursts();
     if (m_onPresentationEnd)
         m_onPresentationEnd(end);
+}
+
+std::vector<PlayedBurst> CVelmoraDlg::PlayedBursts() const
+{
+    const COscillator* pOscillator = Oscillator0();
+    if (pOscillator == nullptr)
+        return {};
+    BurstReport bursts[CBurstLog::kCapacity];
+    const int n = pOscillator->m_Bursts.Read(bursts);
+    std::vector<PlayedBurst> played;
+    for (int i = 0; i < n; ++i)
+        played.push_back({bursts[i].dPeak, bursts[i].end == EBurstEnd::Gate});
+    return played;
+}
+
+double CVelmoraDlg::PlayedSeconds() const
+{
+    const auto nFrames = static_cast<std::int32_t>(m_pSynth->StopFrame() - m_pSynth->TickFrame(0));
+    return std::max(nFrames, 0) / static_cast<double>(m_pSynth->m_nSampleRate);
 }
 
 void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,

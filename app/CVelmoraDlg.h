@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "CDialog.h"
 #include "ChannelEntry.h"
@@ -109,6 +110,9 @@ private:
     void ConnectHandlers();
     void Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand, EEnding ending);
     void StopAndReport(EEnding ending);
+    // After the engine's stop: the bursts oscillator 0 played, oldest first.
+    std::vector<PlayedBurst> PlayedBursts() const;
+    double PlayedSeconds() const;
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
     void AbandonStart(QSlider* pSlider, int nPosBefore);

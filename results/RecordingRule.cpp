@@ -1,5 +1,8 @@
 #include "RecordingRule.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 EMethod MethodOf(const PresentationEnd& end)
@@ -9,18 +12,50 @@ EMethod MethodOf(const PresentationEnd& end)
     return end.nStep > 0 ? EMethod::AutoUp : EMethod::AutoDown;
 }
 
+bool PlayedLongEnough(const PresentationEnd& end)
+{
+    return end.dSeconds >= MIN_PRESENTATION_SECONDS &&
+           std::any_of(end.bursts.begin(), end.bursts.end(), [](const PlayedBurst& b) { return b.bComplete; });
+}
+
+// The burst the person judged, counted back from the latest. A burst the stop
+// cut short while it was still quieter than the one before answers nothing: the
+// press came for the burst before it.
+std::optional<PlayedBurst> JudgedBurst(const PresentationEnd& end)
+{
+    std::size_t nLatest = end.bursts.size();
+    const bool bDown = MethodOf(end) == EMethod::AutoDown;
+    if (!bDown && nLatest >= 2 && !end.bursts[nLatest - 1].bComplete &&
+        end.bursts[nLatest - 1].dPeak < end.bursts[nLatest - 2].dPeak)
+        --nLatest;
+    const std::size_t nBack = bDown ? 2 : 1;
+    if (nLatest < nBack)
+        return std::nullopt;
+    return end.bursts[nLatest - nBack];
+}
+
+// One decimal as the files keep it, within the slider's range: a burst the
+// ramp held below the range's bottom shows at the bottom.
+double LevelDbfsOfPeak(double dPeak)
+{
+    const double dDbfs = dPeak > 0.0 ? 20.0 * std::log10(dPeak) : LEVEL_DBFS_MIN;
+    return std::clamp(std::round(dDbfs * 10.0) / 10.0, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX) + 0.0;
+}
+
 } // namespace
 
 std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t recordedAt)
 {
-    if (end.nTicks < CYCLE_TICKS)
+    const std::optional<PlayedBurst> judged = JudgedBurst(end);
+    if (!PlayedLongEnough(end) || !judged)
         return std::nullopt;
     ResultRecord record{end.nEar == 0 ? EAR_LEFT : EAR_RIGHT,
                         end.nFrequency,
-                        LevelDbfsOfPosition(end.nSliderPos),
+                        LevelDbfsOfPeak(judged->dPeak),
                         MethodOf(end),
                         EFlag::Ok,
-                        recordedAt};
+                        recordedAt,
+                        LevelDbfsOfPosition(end.nSliderPos)};
     // A sweep that left the range by itself was not stopped at a threshold: it
     // says the threshold lies beyond the end it left.
     if (end.ending == EEnding::AboveRange) {

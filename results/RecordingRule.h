@@ -6,9 +6,11 @@
 #include "PresentationEnd.h"
 #include "ResultRecord.h"
 
-// Ticks of one full cycle: tone on, tone off, level update.
-constexpr int CYCLE_TICKS = 3;
+// A presentation shorter than this records nothing.
+constexpr double MIN_PRESENTATION_SECONDS = 1.0;
 
-// Nothing for a presentation shorter than one cycle: a press on the wrong row,
-// corrected at once, puts no threshold on the chart.
+// The level is the peak of the burst the person judged: the latest that began
+// before the stop (unless the stop cut it short below the one before), or for a
+// downward sweep the one before the latest, the last still heard. Nothing without a whole burst or within the first second: a press on
+// the wrong row, corrected at once, puts no threshold on the chart.
 std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t recordedAt);

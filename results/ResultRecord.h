@@ -22,8 +22,13 @@ struct ResultRecord {
     EMethod method;
     EFlag flag;
     std::time_t recordedAt;
+    // The slider's level at the stop; files from before it was kept have none.
+    std::optional<double> sliderDbfs{};
 
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
+    // The burst played stayed below the slider's level: the ramp had not
+    // reached it, or the slider moved after the burst began.
+    bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
 };
 
 // dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.

@@ -12,7 +12,7 @@
 #include "CsvText.h"
 #include "TimeText.h"
 
-const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at";
+const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs";
 
 namespace {
 
@@ -180,6 +180,29 @@ std::string GuidedColumns(const ResultRecord& record, const GuidedFigures& guide
     return ',' + std::to_string(counts->second.nAscents) + ',' + std::to_string(counts->second.nResponses);
 }
 
+// Trailing columns that files written before them lack.
+constexpr std::string_view kSliderDbfs = "slider_dbfs";
+
+std::optional<std::size_t> FindOptionalColumn(const std::vector<std::string>& names, std::string_view name)
+{
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? std::nullopt : std::optional<std::size_t>(it - names.begin());
+}
+
+std::string SliderField(const ResultRecord& record)
+{
+    return record.sliderDbfs ? OneDecimal(*record.sliderDbfs) : std::string();
+}
+
+// False for a field that holds something other than a level.
+bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::size_t> column, ResultRecord& record)
+{
+    if (!column || *column >= fields.size() || fields[*column].empty())
+        return true;
+    record.sliderDbfs = ParseNumber<double>(fields[*column]);
+    return record.sliderDbfs.has_value();
+}
+
 CsvReadResult Failure(const std::string& error)
 {
     return {std::nullopt, error};
@@ -227,7 +250,7 @@ std::string SessionToCsv(const CResultSession& session)
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
-            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt)
+            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ',' << SliderField(record)
             << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "") << '\n';
     }
     return out.str();
@@ -239,6 +262,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
     std::string line;
     Header header;
     std::optional<std::array<std::size_t, ColumnCount>> columns;
+    std::optional<std::size_t> sliderColumn;
     std::optional<CResultSession> session;
     int nLine = 0;
     while (std::getline(in, line)) {
@@ -256,6 +280,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
         const std::vector<std::string> fields = SplitRow(line);
         if (!columns) {
             columns = FindColumns(fields);
+            sliderColumn = FindOptionalColumn(fields, kSliderDbfs);
             if (!columns)
                 return Failure("列の見出しがありません");
             if (!IsInfoValid(header))
@@ -265,8 +290,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
             return Failure(std::to_string(nLine) + " 行目の列が足りません");
-        const std::optional<ResultRecord> record = ReadRow(fields, *columns);
-        if (!record)
+        std::optional<ResultRecord> record = ReadRow(fields, *columns);
+        if (!record || !ReadSliderField(fields, sliderColumn, *record))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
     }

@@ -1,5 +1,6 @@
 #include "COscillator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +33,7 @@ COscillator::COscillator(int nSampleRate)
     , m_bGate(TRUE)
     , m_bAttack(FALSE)
     , m_bRelease(FALSE)
+    , m_dBurstPeak(0.0)
 {
 }
 
@@ -64,9 +66,47 @@ void COscillator::SetGate(BOOL bOn)
     if (bOn) {
         m_bAttack = TRUE;
         m_dPhase = 0.0;
+        m_dBurstPeak = 0.0;
     } else {
         m_bRelease = TRUE;
     }
+}
+
+void COscillator::SetGateAtFrame(BOOL bOn, std::uint32_t nFrame)
+{
+    SetGate(bOn);
+    if (bOn)
+        m_Bursts.Begin(nFrame, m_dAmplitude.load(kRelaxed));
+    else
+        m_Bursts.End(nFrame);
+}
+
+void COscillator::CutBurstAt(std::uint32_t nFrame)
+{
+    m_Bursts.DropFrom(nFrame);
+    std::uint32_t nStart = 0;
+    if (m_Bursts.SoundsAt(nFrame, nStart))
+        m_Bursts.CutAt(nFrame, PeakBefore(static_cast<std::int32_t>(nFrame - nStart)));
+}
+
+// The largest sample of the burst's first nFrames, computed again: the render
+// step wrote beyond the stop. The attack only rises, so the last period holds it.
+double COscillator::PeakBefore(std::int32_t nFrames) const
+{
+    const double dFrequency = m_dFrequency.load(kRelaxed);
+    const double inc = PhaseStep();
+    const std::int32_t nLength = RampLength(dFrequency);
+    const double dCoef = kLn1e6 / nLength;
+    const double dPeriod = dFrequency > 0.0 ? m_nSampleRate / dFrequency : m_nSampleRate;
+    const std::int32_t nFrom = std::max(0, nFrames - static_cast<std::int32_t>(std::min(dPeriod, 1e6)) - 1);
+    double dPeak = 0.0;
+    for (std::int32_t k = nFrom; k < nFrames; ++k) {
+        double y = m_dAmplitude.load(kRelaxed) * Shape(k * inc);
+        if (k < nLength)
+            y *= std::exp((k - nLength) * dCoef);
+        dPeak = std::max(dPeak, std::fabs(y));
+    }
+    return dPeak;
 }
 
 void COscillator::EndRelease()
@@ -103,19 +143,24 @@ double COscillator::Shape(double x) const
     }
 }
 
+double COscillator::PhaseStep() const
+{
+    const double inc = kTwoPi / (m_nSampleRate / m_dFrequency.load(kRelaxed));
+    // An infinite or NaN frequency would poison the phase for good; hold it
+    // as frequency 0 does.
+    return std::isfinite(inc) ? inc : 0.0;
+}
+
 void COscillator::Render(float* pMix, int nFrames)
 {
     std::lock_guard lock(m_GateLock);
-    double inc = kTwoPi / (m_nSampleRate / m_dFrequency.load(kRelaxed));
-    // An infinite or NaN frequency would poison the phase for good; hold it
-    // as frequency 0 does.
-    if (!std::isfinite(inc))
-        inc = 0.0;
+    const double inc = PhaseStep();
     const BOOL bGate = m_bGate.load(kRelaxed);
     BOOL bAttack = m_bAttack;
     BOOL bRelease = m_bRelease.load(kRelaxed);
     const std::int32_t nLength = m_nRampLength;
     double off = 0.0;
+    double dPeak = m_dBurstPeak;
     for (int i = 0; i < nFrames; ++i) {
         double y = m_dAmplitude.load(kRelaxed) * Shape(m_dPhase + off);
         const std::int32_t k = m_nRampPos + i;
@@ -132,6 +177,8 @@ void COscillator::Render(float* pMix, int nFrames)
         } else if (!bGate) {
             y = 0.0;
         }
+        if (bGate)
+            dPeak = std::max(dPeak, std::fabs(y));
         pMix[i] += static_cast<float>(y);
         off += inc;
     }
@@ -140,4 +187,7 @@ void COscillator::Render(float* pMix, int nFrames)
     m_bRelease.store(bRelease, kRelaxed);
     if (bAttack || bRelease)
         m_nRampPos += nFrames;
+    m_dBurstPeak = dPeak;
+    if (bGate)
+        m_Bursts.RaisePeak(dPeak);
 }

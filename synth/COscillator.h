@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "CBurstLog.h"
 #include "Types.h"
 
 class COscillator {
@@ -16,6 +17,12 @@ public:
     void SetGate(BOOL bOn);
     // Any thread: a release still under way ends here, silently.
     void EndRelease();
+    // SetGate at stream frame nFrame, which the burst log records. Only its
+    // writer calls it: the render thread, or any thread while the engine stops.
+    void SetGateAtFrame(BOOL bOn, std::uint32_t nFrame);
+    // The engine stopped at stream frame nFrame: the burst log keeps what played
+    // before it. Only while no render thread runs.
+    void CutBurstAt(std::uint32_t nFrame);
 
     // Render thread. Adds nFrames samples to pMix[0 … nFrames−1].
     // Must not allocate, do I/O or wait for anything but the gate lock,
@@ -39,10 +46,18 @@ public:
     std::atomic<BOOL> m_bGate;
     BOOL m_bAttack;
     std::atomic<BOOL> m_bRelease;
+    // The largest sample of the burst since the gate opened.
+    double m_dBurstPeak;
+
+    // What each burst played: its frames and its peak level. Any thread may
+    // read it; see CBurstLog for who writes.
+    CBurstLog m_Bursts;
 
 private:
     double Shape(double x) const;
     std::int32_t RampLength(double dFrequency) const;
+    double PhaseStep() const;
+    double PeakBefore(std::int32_t nFrames) const;
 
     std::mutex m_GateLock;
 };

@@ -87,6 +87,7 @@ CStereoSynthesis::CStereoSynthesis(HWND hWndOwner, int nSampleRate)
     , m_nStopFade(static_cast<std::int32_t>(nSampleRate * kStopFadeSeconds))
     , m_nMixFrom(0)
     , m_nOrigin(0)
+    , m_nStopFrame(0)
     , m_bPrimed(false)
     , m_bClipPosted(FALSE)
     , m_nHorizon(0)
@@ -200,7 +201,7 @@ void CStereoSynthesis::ApplyDueGates(std::uint32_t nFrame)
     while (m_gates.Front(event) && FramesFrom(event.nFrame, nFrame) >= 0) {
         if (FramesFrom(event.nFrame, nFrame) > 0)
             m_nLateGates.fetch_add(1, kRelaxed);
-        event.pOscillator->SetGate(event.bOn);
+        event.pOscillator->SetGateAtFrame(event.bOn, nFrame);
         m_gates.Pop();
     }
 }
@@ -219,13 +220,21 @@ void CStereoSynthesis::Stop()
     m_bHold = false;
     // Changes already given still happen, so the oscillators end where the
     // window thread believes they are.
+    // Their frames lie beyond all that was written: no burst of theirs played.
     for (GateEvent event{}; m_gates.Front(event); m_gates.Pop())
         event.pOscillator->SetGate(event.bOn);
     if (m_pWaveOut == nullptr)
         return;
-    if (m_bPrimed)
+    m_nStopFrame = m_nOrigin;
+    if (m_bPrimed) {
+        m_nStopFrame = m_pWritePos->m_nPosition;
         FadeOutAhead();
+    }
     m_bPrimed = false;
+    for (COscillator* pOscillator : m_arOscillators) {
+        if (pOscillator != nullptr)
+            pOscillator->CutBurstAt(m_nStopFrame);
+    }
     m_pWaveOut->Reset();
     m_pWaveOut->Close();
 }
@@ -249,7 +258,8 @@ void CStereoSynthesis::FadeOutAhead()
     if (nAhead <= 0)
         return;
     const std::int32_t nTaken = std::min(nAhead, m_nGuard);
-    m_pTargetPos->SetPosition(nPlayed + static_cast<std::uint32_t>(nTaken));
+    m_nStopFrame = nPlayed + static_cast<std::uint32_t>(nTaken);
+    m_pTargetPos->SetPosition(m_nStopFrame);
     m_pWaveOut->FadeOutFrames(m_pTargetPos->m_nBuffer, m_pTargetPos->m_nOffset, nAhead - nTaken, m_nStopFade);
     const std::int32_t nToPlay = std::min(nAhead, nTaken + m_nStopFade);
     m_pTargetPos->SetPosition(nPlayed);
@@ -301,6 +311,10 @@ void CStereoSynthesis::BeginPresentation()
     m_gates.Clear();
     m_bHold = false;
     m_nOrigin = 0;
+    for (COscillator* pOscillator : m_arOscillators) {
+        if (pOscillator != nullptr)
+            pOscillator->m_Bursts.Clear();
+    }
     if (m_nTickInterval <= 0)
         return;
     // The lead lets every tick's change arrive before its frame is written;
@@ -318,6 +332,11 @@ void CStereoSynthesis::BeginPresentation()
     }
     m_nHorizon = m_grid.Frame(1);
     m_bHold = true;
+}
+
+std::uint32_t CStereoSynthesis::StopFrame() const
+{
+    return m_nStopFrame;
 }
 
 std::uint32_t CStereoSynthesis::TickFrame(int k) const

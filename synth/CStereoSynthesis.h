@@ -62,6 +62,10 @@ public:
     void EndTick(int k);
     // The gate the oscillator has been told to reach, applied yet or not.
     BOOL CommandedGate(const COscillator* pOscillator) const;
+    // Window thread, after Stop: the stream frame where the stop's fade began.
+    // Each oscillator's m_Bursts holds the bursts played before it, the one
+    // cut there ending at it; TickFrame(0) is where the presentation began.
+    std::uint32_t StopFrame() const;
 
     std::int32_t m_nSampleRate;
     CWaveOut2* m_pWaveOut;
@@ -126,6 +130,7 @@ private:
     std::uint32_t m_nMixFrom;
     // Frames before this one are silence: the presentation has not begun.
     std::uint32_t m_nOrigin;
+    std::uint32_t m_nStopFrame;
     // Render thread's own: the first step has written the lead.
     bool m_bPrimed;
     BOOL m_bClipPosted;

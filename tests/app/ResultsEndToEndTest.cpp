@@ -1,6 +1,6 @@
 // The real program on the test display and sound server: an automatic sweep
-// stopped by a second press lands in the session file at the level the slider
-// shows, and the PDF report carries it as text.
+// stopped by a second press lands in the session file at the level of its last
+// burst, beside the level the slider shows, and the PDF report carries it as text.
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -136,7 +137,7 @@ std::string PdfText(const std::filesystem::path& pdf)
 
 } // namespace
 
-TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheSliderLevelAndReportedInThePdf)
+TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheLevelPlayedAndReportedInThePdf)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
         GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
@@ -171,12 +172,19 @@ TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheSliderLevelAndReportedInThePdf
     const int nPos = PositionShown(slider, shot);
     EXPECT_GE(nPos, 3) << "about five steps in 3.3 s";
     EXPECT_LE(nPos, 8);
-    char level[32];
-    std::snprintf(level, sizeof(level), "%.1f,%.1f", LevelDbfsOfPosition(nPos), LevelDbfsOfPosition(nPos) + 60.0);
+    // The level of the latest burst: the slider's, or one step below when the
+    // stop came after the level update that followed it.
     const std::string row = SessionRow(root / "data" / "vlm" / "results", "right,1000,");
-    EXPECT_EQ(row.substr(0, row.find(",auto_up")), "right,1000," + std::string(level))
-        << row;
+    double dLevel = 0.0;
+    double dLevelDb = 0.0;
+    ASSERT_EQ(std::sscanf(row.c_str(), "right,1000,%lf,%lf,", &dLevel, &dLevelDb), 2) << row;
+    const double dSlider = LevelDbfsOfPosition(nPos);
+    EXPECT_TRUE(std::fabs(dLevel - dSlider) < 0.05 || std::fabs(dLevel - (dSlider - 0.6)) < 0.05)
+        << row << " against the slider's " << dSlider;
     EXPECT_NE(row.find(",auto_up,ok,"), std::string::npos) << row;
+    char sliderField[16];
+    std::snprintf(sliderField, sizeof(sliderField), ",%.1f", dSlider);
+    EXPECT_EQ(row.substr(row.rfind(',')), sliderField) << "the slider's level at the stop, last: " << row;
 
     RunCommand(Click(window, resultsRect.center()));
     const std::string results = FindWindow("測定結果");
@@ -192,7 +200,7 @@ TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheSliderLevelAndReportedInThePdf
     RunCommand("xdotool key --window " + saveDialog + " Return");
     const std::string text = PdfText(pdf);
     char levelDb[16];
-    std::snprintf(levelDb, sizeof(levelDb), "%.1f", LevelDbfsOfPosition(nPos) + 60.0);
+    std::snprintf(levelDb, sizeof(levelDb), "%.1f", dLevelDb);
     // Text, not a picture of text, and the kanji shown, not their radical twins.
     EXPECT_NE(text.find("聴力測定の結果"), std::string::npos) << text;
     EXPECT_NE(text.find(levelDb), std::string::npos) << "the PDF's table holds " << levelDb << ":\n" << text;

@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COscillator.h"
@@ -93,6 +96,20 @@ protected:
     {
         ASSERT_TRUE(CTimerService::Instance().FireManualTimer(static_cast<UINT>(m_pDlg->m_nTimerID)));
         m_pDlg->DispatchPostedMessages();
+    }
+
+    // A tick when its frame is due on a card that plays by the clock
+    // (m_card.StartRealTime()), so the presentation plays what its ticks ask for.
+    void TickOnTime()
+    {
+        CStereoSynthesis& engine = *m_pDlg->m_pSynth;
+        const std::uint64_t nDue = engine.TickFrame(m_pDlg->m_nPresentationTicks + 1) - engine.m_nLatency;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (m_card.Position() < nDue && std::chrono::steady_clock::now() < deadline) {
+            m_pDlg->DispatchPostedMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        Tick();
     }
 
     COscillator& Oscillator() const { return *m_pDlg->m_pSynth->m_arOscillators[0]; }

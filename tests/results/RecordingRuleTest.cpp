@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "CResultSession.h"
 #include "RecordingRule.h"
@@ -10,14 +13,27 @@ namespace {
 
 constexpr std::time_t kNow = 1'800'000'000;
 
-PresentationEnd Manual(int nEar, int nBand, int nPos, int nTicks)
+// Bursts by their peaks in dBFS, oldest first; the latest is cut by the stop
+// unless bLastWhole.
+std::vector<PlayedBurst> Bursts(std::initializer_list<double> peaksDbfs, bool bLastWhole = false)
 {
-    return {nEar, nBand, TEST_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, nTicks};
+    std::vector<PlayedBurst> bursts;
+    for (const double dDbfs : peaksDbfs)
+        bursts.push_back({std::pow(10.0, dDbfs / 20.0), true});
+    if (!bursts.empty())
+        bursts.back().bComplete = bLastWhole;
+    return bursts;
 }
 
-PresentationEnd Auto(int nEar, int nBand, int nStep, int nPos, EEnding ending, int nTicks)
+PresentationEnd Manual(int nEar, int nBand, int nPos, double dSeconds, std::vector<PlayedBurst> bursts)
 {
-    return {nEar, nBand, TEST_FREQUENCIES[nBand], true, nStep, nPos, ending, nTicks};
+    return {nEar, nBand, TEST_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, dSeconds, std::move(bursts)};
+}
+
+PresentationEnd Auto(int nEar, int nBand, int nStep, int nPos, EEnding ending, double dSeconds,
+                     std::vector<PlayedBurst> bursts)
+{
+    return {nEar, nBand, TEST_FREQUENCIES[nBand], true, nStep, nPos, ending, dSeconds, std::move(bursts)};
 }
 
 struct Delete {
@@ -42,26 +58,88 @@ struct Step {
 
 } // namespace
 
+// What one presentation records, fed with the burst levels the engine reports.
+TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
+{
+    struct Case {
+        const char* what;
+        PresentationEnd end;
+        std::optional<double> level; // nothing: no result
+        double dSlider;
+    };
+    const Case cases[] = {
+        {"manual at the top, 100 ms at 125 Hz: the ramp holds every burst low",
+         Manual(0, 0, 100, 1.2, Bursts({-49.3, -49.3, -49.3}, true)), -49.3, 0.0},
+        {"manual, slider paged up just before the stop: the level played, not the slider's",
+         Manual(0, 3, 50, 2.1, Bursts({-60.0, -60.0}, true)), -60.0, -30.0},
+        {"manual, stopped early in a burst that had not yet risen: the burst before",
+         Manual(1, 3, 50, 1.5, Bursts({-30.0, -30.0, -41.7})), -30.0, -30.0},
+        {"manual, stopped during a burst louder than the one before: that burst, as far as it rose",
+         Manual(1, 3, 60, 1.5, Bursts({-30.0, -30.0, -27.1})), -27.1, -24.0},
+        {"upward sweep: the latest burst", Auto(1, 3, 1, 23, EEnding::Stopped, 2.8, Bursts({-47.4, -46.8, -46.2})),
+         -46.2, -46.2},
+        {"upward sweep stopped in the pause: the latest burst", Auto(1, 3, 1, 24, EEnding::Stopped, 3.0,
+                                                                      Bursts({-47.4, -46.8, -46.2}, true)),
+         -46.2, -45.6},
+        {"upward ramp-limited sweep: its loudest burst, not the slider", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
+                                                                               Bursts({-59.3, -58.7, -58.1})),
+         -58.1, -53.4},
+        {"upward sweep stopped early in a burst: the burst before", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
+                                                                          Bursts({-59.3, -58.7, -95.0})),
+         -58.7, -53.4},
+        {"below the slider's range: at its bottom", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
+                                                         Bursts({-68.9, -68.3, -61.7})),
+         -60.0, -53.4},
+        {"downward sweep: the burst before the latest, the last one heard",
+         Auto(0, 4, -1, 71, EEnding::Stopped, 4.0, Bursts({-16.2, -16.8, -17.4})), -16.8, -17.4},
+        {"downward sweep stopped early in a burst: still the one before it",
+         Auto(0, 4, -1, 71, EEnding::Stopped, 4.0, Bursts({-16.2, -16.8, -90.0})), -16.8, -17.4},
+        {"downward sweep stopped during its first burst", Auto(0, 4, -1, 100, EEnding::Stopped, 1.1, Bursts({0.0})),
+         std::nullopt, 0.0},
+        {"downward sweep stopped after its first burst",
+         Auto(0, 4, -1, 99, EEnding::Stopped, 1.2, Bursts({0.0}, true)), std::nullopt, -0.6},
+        {"shorter than 1 s", Manual(0, 5, 40, 0.45, Bursts({-36.0}, true)), std::nullopt, -36.0},
+        {"1 s without one whole burst", Manual(0, 5, 40, 1.4, Bursts({-36.0})), std::nullopt, -36.0},
+        {"nothing played", Manual(0, 5, 40, 1.4, {}), std::nullopt, -36.0},
+        {"exactly 1 s with one whole burst", Manual(0, 5, 40, 1.0, Bursts({-36.0}, true)), -36.0, -36.0},
+        {"a silent burst counts at the bottom", Manual(0, 5, 0, 1.5, {{0.0, true}}), -60.0, -60.0},
+        {"full scale rounds to 0.0", Manual(0, 5, 100, 1.5, {{1.0, true}}), 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ResultRecord> record = RecordOf(c.end, kNow);
+        ASSERT_EQ(record.has_value(), c.level.has_value());
+        if (!record)
+            continue;
+        EXPECT_DOUBLE_EQ(record->dLevelDbfs, *c.level);
+        EXPECT_DOUBLE_EQ(record->LevelDb(), *c.level + 60.0);
+        ASSERT_TRUE(record->sliderDbfs.has_value());
+        EXPECT_DOUBLE_EQ(*record->sliderDbfs, c.dSlider);
+        EXPECT_EQ(record->BelowSlider(), *c.level < c.dSlider);
+        EXPECT_EQ(record->flag, EFlag::Ok);
+    }
+}
+
 TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
 {
     const Step steps[] = {
-        {"manual, stopped by a press", Manual(0, 3, 50, 7), 0, 1000, Expected{-30.0, EMethod::Manual, EFlag::Ok}},
-        {"upward sweep stopped at position 23", Auto(1, 0, 1, 23, EEnding::Stopped, 70), 1, 125,
+        {"manual, stopped by a press", Manual(0, 3, 50, 2.1, Bursts({-30.0, -30.0})), 0, 1000, Expected{-30.0, EMethod::Manual, EFlag::Ok}},
+        {"upward sweep stopped at position 23", Auto(1, 0, 1, 23, EEnding::Stopped, 21.0, Bursts({-46.8, -46.2})), 1, 125,
          Expected{-46.2, EMethod::AutoUp, EFlag::Ok}},
-        {"downward sweep stopped at position 71", Auto(1, 4, -1, 71, EEnding::Stopped, 87), 1, 2000,
+        {"downward sweep stopped at position 71", Auto(1, 4, -1, 71, EEnding::Stopped, 26.1, Bursts({-17.4, -18.0})), 1, 2000,
          Expected{-17.4, EMethod::AutoDown, EFlag::Ok}},
-        {"upward sweep that left the top by itself", Auto(0, 9, 1, 100, EEnding::AboveRange, 303), 0, 16000,
+        {"upward sweep that left the top by itself", Auto(0, 9, 1, 100, EEnding::AboveRange, 90.9, Bursts({-0.6, 0.0}, true)), 0, 16000,
          Expected{0.0, EMethod::AutoUp, EFlag::AboveRange}},
-        {"downward sweep that left the bottom by itself", Auto(0, 0, -1, 0, EEnding::BelowRange, 300), 0, 125,
+        {"downward sweep that left the bottom by itself", Auto(0, 0, -1, 0, EEnding::BelowRange, 90.0, Bursts({-59.4, -60.0}, true)), 0, 125,
          Expected{-60.0, EMethod::AutoDown, EFlag::BelowRange}},
-        {"a wrong row pressed and corrected at once", Manual(0, 5, 40, 2), 0, 3000, std::nullopt},
-        {"an upward sweep shorter than one cycle", Auto(0, 6, 1, 1, EEnding::Stopped, 0), 0, 4000, std::nullopt},
-        {"exactly one cycle counts", Manual(0, 6, 10, 3), 0, 4000, Expected{-54.0, EMethod::Manual, EFlag::Ok}},
-        {"a later result replaces the earlier", Auto(0, 3, 1, 61, EEnding::Stopped, 9), 0, 1000,
+        {"a wrong row pressed and corrected at once", Manual(0, 5, 40, 0.6, Bursts({-36.0}, true)), 0, 3000, std::nullopt},
+        {"an upward sweep stopped at once", Auto(0, 6, 1, 1, EEnding::Stopped, 0.1, {}), 0, 4000, std::nullopt},
+        {"one second with a whole burst counts", Manual(0, 6, 10, 1.0, Bursts({-54.0}, true)), 0, 4000, Expected{-54.0, EMethod::Manual, EFlag::Ok}},
+        {"a later result replaces the earlier", Auto(0, 3, 1, 61, EEnding::Stopped, 2.7, Bursts({-24.0, -23.4})), 0, 1000,
          Expected{-23.4, EMethod::AutoUp, EFlag::Ok}},
-        {"a short press keeps the earlier result", Manual(0, 3, 90, 1), 0, 1000,
+        {"a short press keeps the earlier result", Manual(0, 3, 90, 0.3, Bursts({-6.0})), 0, 1000,
          Expected{-23.4, EMethod::AutoUp, EFlag::Ok}},
-        {"top of the slider stopped by a press", Manual(1, 9, 100, 4), 1, 16000,
+        {"top of the slider stopped by a press", Manual(1, 9, 100, 1.2, Bursts({0.0}, true)), 1, 16000,
          Expected{0.0, EMethod::Manual, EFlag::Ok}},
         {"deleted", Delete{1, 2000}, 1, 2000, std::nullopt},
     };

@@ -64,7 +64,7 @@ TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::AutoUp, EFlag::Ok, kStart + 61});
     session.Record({EAR_LEFT, 16000, 0.0, EMethod::AutoUp, EFlag::AboveRange, kStart + 300});
     session.Record({EAR_LEFT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 400});
-    session.Record({EAR_LEFT, 3000, -7.2, EMethod::Manual, EFlag::Ok, kStart + 500});
+    session.Record({EAR_LEFT, 3000, -7.2, EMethod::Manual, EFlag::Ok, kStart + 500, -0.6});
 
     const std::string text = SessionToCsv(session);
     const std::vector<std::string> lines = Lines(text);
@@ -74,11 +74,11 @@ TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
     EXPECT_EQ(lines[2], "# sample_rate_hz: 48000");
     EXPECT_EQ(lines[3], "# interval_ms: 400");
     EXPECT_EQ(lines[4], "# sound_output: 内蔵オーディオ アナログステレオ");
-    EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at");
-    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00");
-    EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00");
-    EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00");
-    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00");
+    EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs");
+    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00,");
+    EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00,-0.6");
+    EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00,");
+    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00,");
     EXPECT_EQ(UtcStamp(kStart), "20261216T101500Z");
 
     const CsvReadResult read = SessionFromCsv(text);
@@ -97,6 +97,7 @@ TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
         EXPECT_EQ(a.method, b.method);
         EXPECT_EQ(a.flag, b.flag);
         EXPECT_EQ(a.recordedAt, b.recordedAt);
+        EXPECT_EQ(a.sliderDbfs, b.sliderDbfs);
     }
 }
 
@@ -120,6 +121,8 @@ TEST_F(SessionCsvTest, DamagedFilesAreReportedNotRead)
         {"level not a number", kValidHeader + columns + "left,1000,-3x,57.0,manual,ok,2026-12-16T11:16:00+01:00\n"},
         {"unknown method", kValidHeader + columns + "left,1000,-30.0,30.0,guess,ok,2026-12-16T11:16:00+01:00\n"},
         {"bad time", kValidHeader + columns + "left,1000,-30.0,30.0,manual,ok,yesterday\n"},
+        {"slider level not a number", kValidHeader + columns.substr(0, columns.size() - 1) + ",slider_dbfs\n" +
+                                          "left,1000,-30.0,30.0,manual,ok,2026-12-16T11:16:00+01:00,top\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +151,22 @@ TEST_F(SessionCsvTest, UnknownColumnsAreIgnoredAndKnownOnesReadByName)
     EXPECT_DOUBLE_EQ(record.dLevelDbfs, -25.8);
     EXPECT_EQ(record.method, EMethod::AutoDown);
     EXPECT_EQ(record.recordedAt, kStart + 300);
+    EXPECT_FALSE(record.sliderDbfs) << "a file from before the slider's level was kept";
+}
+
+TEST_F(SessionCsvTest, TheSliderLevelIsFoundByNameAmongLaterColumns)
+{
+    const std::string text = std::string(kValidHeader) +
+                             "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,level_db_hl,slider_dbfs\n"
+                             "left,125,-49.3,10.7,manual,ok,2026-12-16T10:20:00Z,,0.0\n"
+                             "left,250,-38.9,21.1,manual,ok,2026-12-16T10:21:00Z,,\n";
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    ASSERT_EQ(read.session->m_results.size(), 2u);
+    EXPECT_EQ(read.session->m_results[0].sliderDbfs, 0.0);
+    EXPECT_TRUE(read.session->m_results[0].BelowSlider());
+    EXPECT_FALSE(read.session->m_results[1].sliderDbfs);
+    EXPECT_FALSE(read.session->m_results[1].BelowSlider());
 }
 
 TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)

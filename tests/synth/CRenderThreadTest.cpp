@@ -186,4 +186,55 @@ TEST_F(CRenderThreadTest, StopInAToneFadesItOut)
     EXPECT_LT(peakOfMs(last - 220), full * 3 / 4) << "fading 5 ms before the end";
 }
 
+// The window thread reads the burst report while the render thread writes it:
+// every copy it gets is whole (a sequence lock), never a mix of two writes.
+TEST_F(CRenderThreadTest, TheBurstReportReadsWholeWhileTheRenderThreadWritesIt)
+{
+    COscillator& tone = *m_pEngine->m_arOscillators[0];
+    tone.m_dFrequency = 4000.0;
+    tone.SetGate(FALSE);
+    m_card.StartRealTime();
+    m_pEngine->Start();
+    ASSERT_EQ(m_pEngine->m_bRunning, TRUE);
+    // A burst of 20 ms every 100 ms from 200 ms on, its release over before the
+    // next one, all queued at once: none can come late.
+    for (std::uint32_t nStart = 44100 / 5; nStart < 44100 * 3 / 2; nStart += 4410) {
+        m_pEngine->SetGateAt(&tone, nStart, TRUE);
+        m_pEngine->SetGateAt(&tone, nStart + 882, FALSE);
+    }
+    int nReads = 0;
+    while (m_card.Position() < 44100 * 3 / 2) {
+        m_window.RequeueDone(*m_pEngine->m_pWaveOut);
+        BurstReport bursts[CBurstLog::kCapacity];
+        const int n = tone.m_Bursts.Read(bursts);
+        // A torn copy would mix two bursts: one ending before it began, or
+        // overlapping its neighbour. (A late step may move a gate, never the order.)
+        for (int i = 0; i < n; ++i) {
+            ASSERT_LE(bursts[i].dPeak, 0.5);
+            if (bursts[i].end == EBurstEnd::Gate) {
+                ASSERT_GT(bursts[i].nEndFrame, bursts[i].nStartFrame);
+            }
+            if (i > 0) {
+                ASSERT_GE(bursts[i].nStartFrame, bursts[i - 1].nEndFrame);
+                ASSERT_EQ(bursts[i - 1].end, EBurstEnd::Gate);
+            }
+        }
+        ++nReads;
+        std::this_thread::sleep_for(100us);
+    }
+    m_card.StopRealTime();
+    m_pEngine->Stop();
+    EXPECT_GT(nReads, 100);
+    BurstReport bursts[CBurstLog::kCapacity];
+    // The latest bursts, less those written ahead of the stop that never played.
+    const int n = tone.m_Bursts.Read(bursts);
+    ASSERT_GE(n, CBurstLog::kCapacity - 3);
+    // Each whole one rose 20 ms into its 66 ms attack of 120 dB: 84 dB below its amplitude.
+    for (int i = 0; i < n; ++i) {
+        if (bursts[i].end == EBurstEnd::Gate) {
+            EXPECT_NEAR(20.0 * std::log10(bursts[i].dPeak / 0.5), -84.0, 1.0) << i;
+        }
+    }
+}
+
 } // namespace
