@@ -64,6 +64,8 @@ TEST(ReportWriterTest, APdfOfAGuidedSessionCarriesItsReliabilityFigures)
     const std::string text = PdfText(path);
     for (const char* word : {"信頼性", "誤反応: 3 回", "無音の試行 8 回", "+10.0 dB", "387 ms", "要注意", "再測定"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+}
+
 // With a baseline the lower half holds the differences, the verdict naming ear
 // and rule, the legend of the grey baseline and both sessions' details; every
 // line fits the page and copies as the text shown.

@@ -191,16 +191,18 @@ TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
     EXPECT_EQ(lines[6], "# guided_catch_trials: 7");
     EXPECT_EQ(lines[7], "# guided_retest_1000_db: right:+5.0");
     EXPECT_EQ(lines[8], "# guided_median_response_ms: 412");
-    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,ascents,responses");
-    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,");
-    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,3,2");
-    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,0,0");
+    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,ascents,responses");
+    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,");
+    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,3,2");
+    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,,0,0");
 
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_EQ(read.session->m_results.size(), 3u);
     EXPECT_EQ(read.session->m_results[1].method, EMethod::Guided);
     EXPECT_EQ(read.session->m_results[2].flag, EFlag::AboveRange);
+}
+
 namespace {
 
 // A comma-decimal locale for the whole process, as Qt sets the user's one: made
@@ -262,7 +264,7 @@ TEST_F(SessionCsvTest, NumbersUseAPointUnderACommaLocale)
     const std::vector<std::string> lines = Lines(text);
     EXPECT_EQ(lines.at(3), "# interval_ms: 1000");
     EXPECT_EQ(lines.at(5), "# volume_percent: 1000");
-    EXPECT_EQ(lines.back(), "left,1000,-40.2,19.8,manual,ok,2026-12-16T11:16:01+01:00");
+    EXPECT_EQ(lines.back(), "left,1000,-40.2,19.8,manual,ok,2026-12-16T11:16:01+01:00,");
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     EXPECT_EQ(read.session->m_info.nInterval, 1000);
