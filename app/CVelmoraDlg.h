@@ -61,6 +61,7 @@ public:
     void OnHScroll(UINT nSBCode, UINT nPos, QAbstractSlider* pScrollBar);
     void OnCbnSelchangeDirection();
     void OnDeviceLost(HWAVEOUT hWaveOut);
+    void OnServerNotResponding(HWAVEOUT hWaveOut);
 
     // Amplitude of slider position p: 1000^(p/100) / 1000.
     static double LevelOf(int nPos);
@@ -97,6 +98,7 @@ private:
     void StopAndReport(EEnding ending);
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
+    bool EndPresentationOn(HWAVEOUT hWaveOut);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;
     COscillator* Oscillator0() const;
