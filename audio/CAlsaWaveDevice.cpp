@@ -24,6 +24,9 @@ constexpr int kForever = -1;
 // by then is stuck in the sound server, and the window must not freeze with
 // it. Short, since a stop has already waited up to 80 ms for its fade.
 constexpr auto kAnswerLimit = std::chrono::milliseconds(60);
+// ALSA has had no room for this long while playing: the server has stopped.
+// An idle null sink takes its first frames in blocks of 2 s, so more than that.
+constexpr auto kStallLimit = std::chrono::seconds(3);
 // An open connects to the sound server and sets up a stream: slower.
 constexpr auto kOpenLimit = std::chrono::milliseconds(1500);
 
@@ -95,9 +98,10 @@ bool CAlsaWaveDevice::Shutdown()
 
 void CAlsaWaveDevice::GiveUpWaiting()
 {
-    if (m_bGaveUp)
-        return;
     m_bGaveUp = true;
+    if (m_bToldStuck)
+        return;
+    m_bToldStuck = true;
     ServerNotResponding::Post(m_hWindow, Handle());
 }
 
@@ -352,6 +356,7 @@ void CAlsaWaveDevice::Feed()
             Recover(static_cast<int>(nRoom));
             return;
         }
+        NoteProgress(static_cast<snd_pcm_uframes_t>(nRoom) >= m_nPeriodFrames);
         if (static_cast<snd_pcm_uframes_t>(nRoom) < m_nPeriodFrames) {
             Wait(true, kDeviceWaitMs);
             return;
@@ -399,6 +404,8 @@ void CAlsaWaveDevice::Drop()
         if (m_nDropsDone == m_nDropsRequested)
             return;
         nRequested = m_nDropsRequested;
+        // A pause stops the play position; the stall clock starts again after it.
+        m_lastProgress = {};
         bDiscardPending = m_bDiscardPending;
         m_bDiscardPending = false;
     }
@@ -430,6 +437,28 @@ void CAlsaWaveDevice::UpdatePosition()
     const std::uint64_t nPlayed = m_nHanded - std::min(m_nHanded, nHeld);
     if (nPlayed > m_nPosition.load())
         m_nPosition.store(nPlayed);
+}
+
+// A server that stops while the device plays is found here, without a press:
+// ALSA never has room again. (The play position is no sign: the sound
+// server's client goes on estimating it.) The window then ends the
+// presentation as after a lost device.
+void CAlsaWaveDevice::NoteProgress(bool bRoom)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (bRoom || m_lastProgress == std::chrono::steady_clock::time_point{}) {
+        m_lastProgress = now;
+        return;
+    }
+    if (now - m_lastProgress < kStallLimit)
+        return;
+    {
+        std::lock_guard lock(m_dropMutex);
+        if (m_bToldStuck || m_bStop.load())
+            return;
+        m_bToldStuck = true;
+    }
+    ServerNotResponding::Post(m_hWindow, Handle());
 }
 
 void CAlsaWaveDevice::Recover(int nError)

@@ -6,6 +6,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -67,6 +68,7 @@ private:
     void NoteTakeAhead();
     void Drop();
     void UpdatePosition();
+    void NoteProgress(bool bRoom);
     void Recover(int nError);
     void MarkLost();
     void Wait(bool bForPcm, int nTimeoutMs);
@@ -92,6 +94,7 @@ private:
     std::size_t m_nPendingFrames = 0;
     std::uint64_t m_nHanded = 0;
     bool m_bWritten = false;
+    std::chrono::steady_clock::time_point m_lastProgress{};
     bool m_bLost = false;
 
     std::atomic<bool> m_bStop{false};
@@ -121,6 +124,8 @@ private:
     bool m_bExited = false;
     // The window has stopped waiting for this device.
     bool m_bGaveUp = false;
+    // MM_WOM_STUCK has been posted for this device.
+    bool m_bToldStuck = false;
     // The thread deletes the device when it ends.
     bool m_bLeftToThread = false;
     // Left while still inside its loop: counted by CBoundedCall until it ends.

@@ -1,6 +1,7 @@
 // The main window on the real sound output while its sound server is stopped
 // (SIGSTOP): the press that stops the tone leaves the window answering, the
-// person is told once, and once the server goes on a press plays again.
+// person is told once, and once the server goes on a press plays again. A
+// server that stops with no press ends the presentation by itself.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -42,7 +43,7 @@ protected:
 
 } // namespace
 
-TEST_F(StuckServerWindowTest, StopPressLeavesTheWindowAnsweringAndTellsOnce)
+TEST_F(StuckServerWindowTest, StoppedServerEndsThePresentationOnceAndTheWindowAnswersMeanwhile)
 {
     if (std::getenv("VELMORA_TEST_SINK") == nullptr)
         GTEST_SKIP() << "needs the test's sound server set-up";
@@ -73,6 +74,17 @@ TEST_F(StuckServerWindowTest, StopPressLeavesTheWindowAnsweringAndTellsOnce)
     ASSERT_TRUE(RunUntil([] { return !CBoundedCall::AnyStuck(); }, 10s));
     m_pDlg->ToggleManual(kEar, kBand1000Hz);
     EXPECT_TRUE(Playing()) << "a press plays again once the server goes on";
-    m_pDlg->ToggleManual(kEar, kBand1000Hz);
+    RunUntil([] { return false; }, 500ms);
     EXPECT_EQ(m_messages.size(), 1u);
+
+    // No press this time: the device finds the stall and the tone ends with the same message.
+    m_messages.clear();
+    m_server.Freeze();
+    EXPECT_TRUE(RunUntil([this] { return !m_messages.empty(); }, 8s));
+    RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"サウンドサーバーが応答しません。"});
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+    EXPECT_EQ(ManualButton(kEar, kBand1000Hz)->text(), QStringLiteral("手動"));
+    m_server.Thaw();
+    EXPECT_TRUE(RunUntil([] { return !CBoundedCall::AnyStuck(); }, 10s));
 }
