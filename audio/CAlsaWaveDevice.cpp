@@ -27,8 +27,9 @@ constexpr auto kAnswerLimit = std::chrono::milliseconds(60);
 // ALSA has had no room for this long while playing: the server has stopped.
 // An idle null sink takes its first frames in blocks of 2 s, so more than that.
 constexpr auto kStallLimit = std::chrono::seconds(3);
-// An open connects to the sound server and sets up a stream: slower.
-constexpr auto kOpenLimit = std::chrono::milliseconds(1500);
+// An open connects to the sound server and sets up a stream, and the first
+// one also reads ALSA's configuration: far slower on a loaded machine.
+constexpr auto kOpenLimit = std::chrono::milliseconds(2500);
 
 // ALSA would print its own lines on stderr. A failure that matters reaches
 // the person as this device's notice and its message; the rest is noise.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,8 +48,13 @@ TEST(StuckServerExitTest, EscapeEndsTheProgramWhileItsServerIsStopped)
     server.Freeze();
     std::this_thread::sleep_for(milliseconds(200));
     RunCommand("xdotool windowfocus " + window + " key Escape");
+    const auto escaped = std::chrono::steady_clock::now();
     const bool bEnded = program.EndsWithin(milliseconds(2000));
     EXPECT_TRUE(bEnded) << "its threads:\n" << (bEnded ? std::string() : program.Stacks());
+    if (bEnded)
+        std::printf("ended %lld ms after Escape\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - escaped).count()));
     server.Thaw();
     std::filesystem::remove_all(configHome);
 }

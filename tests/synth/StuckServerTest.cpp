@@ -140,8 +140,8 @@ TEST_F(StuckServerTest, StartWhileStoppedGivesUpAfterItsBoundThenAtOnce)
 {
     m_server.Freeze();
     const auto first = TimeOf([this] { m_engine.Start(); });
-    EXPECT_GT(first, 1s) << "a healthy but slow open is not given up early";
-    EXPECT_LT(first, 2s);
+    EXPECT_GT(first, 2s) << "a healthy but slow open is not given up early";
+    EXPECT_LT(first, 4s);
     EXPECT_EQ(m_engine.m_bRunning, FALSE);
     EXPECT_LT(TimeOf([this] { m_engine.Start(); }), 50ms);
     EXPECT_EQ(m_engine.m_bRunning, FALSE);
