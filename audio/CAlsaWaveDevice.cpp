@@ -20,9 +20,10 @@ constexpr unsigned kBufferMicroseconds = 40000;
 constexpr unsigned kPeriodMicroseconds = 20000;
 constexpr int kDeviceWaitMs = 100;
 constexpr int kForever = -1;
-// Far longer than a healthy drop takes; a device thread that does not answer
-// by then is stuck in the sound server, and the window must not freeze with
-// it. Short, since a stop has already waited up to 80 ms for its fade.
+// Longer than a healthy drop takes on a quiet machine. A device thread that
+// does not answer by then is left alone, since the window must not freeze
+// with it; that alone says nothing for sure (a loaded machine is as late).
+// Short, since a stop has already waited up to 80 ms for its fade.
 constexpr auto kAnswerLimit = std::chrono::milliseconds(60);
 // ALSA has had no room for this long while playing: the server has stopped.
 // An idle null sink takes its first frames in blocks of 2 s, so more than that.
@@ -84,10 +85,8 @@ bool CAlsaWaveDevice::Shutdown()
     Wake();
     {
         std::unique_lock lock(m_dropMutex);
-        // A thread that has left its loop only closes the PCM: slow, not stuck.
-        if (!m_bGaveUp && !m_dropDone.wait_for(lock, kAnswerLimit, [this] { return m_bExited; }) &&
-            !m_bLeftLoop)
-            GiveUpWaiting();
+        if (!m_bGaveUp && !m_dropDone.wait_for(lock, kAnswerLimit, [this] { return m_bExited; }))
+            m_bGaveUp = true;
         if (!m_bExited) {
             LeaveToThread();
             return false;
@@ -97,23 +96,11 @@ bool CAlsaWaveDevice::Shutdown()
     return true;
 }
 
-void CAlsaWaveDevice::GiveUpWaiting()
-{
-    m_bGaveUp = true;
-    if (m_bToldStuck)
-        return;
-    m_bToldStuck = true;
-    ServerNotResponding::Post(m_hWindow, Handle());
-}
-
 // No header may be reached once the caller has let go: the buffers are its own.
 void CAlsaWaveDevice::LeaveToThread()
 {
     m_queue.ReturnAll();
     m_bLeftToThread = true;
-    m_bCountedStuck = !m_bLeftLoop;
-    if (m_bCountedStuck)
-        CBoundedCall::CountStuck();
     m_thread.detach();
 }
 
@@ -210,8 +197,11 @@ MMRESULT CAlsaWaveDevice::Open(const WAVEFORMATEX& format)
     std::unique_lock lock(m_dropMutex);
     if (m_dropDone.wait_for(lock, kOpenLimit, [this] { return m_bOpened; }))
         return m_openResult;
-    // Told by the caller's message, not by a notice.
+    // Told by the caller's message, not by a notice. After this long the
+    // server is taken for stopped until the open returns.
     m_bGaveUp = true;
+    m_bCountedStuck = true;
+    CBoundedCall::CountStuck();
     return MMSYSERR_NOTRESPONDING;
 }
 
@@ -276,9 +266,9 @@ void CAlsaWaveDevice::RequestDrop(bool bDiscardPending)
     if (m_bGaveUp)
         return;
     // A thread stuck in the sound server must not freeze the window: after the
-    // limit the caller carries on, and the window hears of it by its notice.
+    // limit the caller carries on, and waits for this device no more.
     if (!m_dropDone.wait_for(lock, kAnswerLimit, [&] { return m_nDropsDone >= nTicket || m_bExited; }))
-        GiveUpWaiting();
+        m_bGaveUp = true;
 }
 
 void CAlsaWaveDevice::Wake()
@@ -307,10 +297,6 @@ void CAlsaWaveDevice::Run(WAVEFORMATEX format)
         }
         UpdatePosition();
         Feed();
-    }
-    {
-        std::lock_guard lock(m_dropMutex);
-        m_bLeftLoop = true;
     }
     ClosePcm();
     Exit();

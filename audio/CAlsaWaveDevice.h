@@ -37,8 +37,8 @@ public:
     HWAVEOUT Handle();
     CWaveQueue& Queue() { return m_queue; }
     // Pause and Reset return once ALSA has dropped what it held, or after a
-    // bounded wait when the device thread does not answer; the window then
-    // gets MM_WOM_STUCK and nothing of this device is waited for again.
+    // bounded wait when the device thread does not answer; nothing of this
+    // device is waited for again then.
     void Pause();
     void Restart();
     void Reset();
@@ -74,8 +74,6 @@ private:
     void Wait(bool bForPcm, int nTimeoutMs);
 
     void RequestDrop(bool bDiscardPending);
-    // Under m_dropMutex: the device stops being waited for, and the window hears of it once.
-    void GiveUpWaiting();
     // Under m_dropMutex: the thread keeps the device and deletes it when it ends.
     void LeaveToThread();
     void Wake();
@@ -120,7 +118,6 @@ private:
     std::uint64_t m_nDropsRequested = 0;
     std::uint64_t m_nDropsDone = 0;
     bool m_bDiscardPending = false;
-    bool m_bLeftLoop = false;
     bool m_bExited = false;
     // The window has stopped waiting for this device.
     bool m_bGaveUp = false;
@@ -128,7 +125,7 @@ private:
     bool m_bToldStuck = false;
     // The thread deletes the device when it ends.
     bool m_bLeftToThread = false;
-    // Left while still inside its loop: counted by CBoundedCall until it ends.
+    // Given up on in its open: counted by CBoundedCall until it ends.
     bool m_bCountedStuck = false;
 
     std::thread m_thread;

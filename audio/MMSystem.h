@@ -92,9 +92,10 @@ constexpr UINT MM_WOM_DONE = 0x3BD;
 // for good (its server gone, the device unplugged): wParam = (WPARAM)HWAVEOUT.
 // The device plays nothing more; it is still reset and closed as usual.
 constexpr UINT MM_WOM_LOST = 0x3BF;
-// Our own notice, posted once to the same window when an open device stops
-// answering (its sound server stopped): wParam = (WPARAM)HWAVEOUT. The device
-// is then closed without waiting; its thread ends when the server answers.
+// Our own notice, posted once to the same window when an open device's sound
+// server has stopped (ALSA has had no room for 3 s while it plays):
+// wParam = (WPARAM)HWAVEOUT. The device is still reset and closed as usual,
+// without waiting for it; its thread ends when the server answers again.
 constexpr UINT MM_WOM_STUCK = 0x3C0;
 
 // Size arguments (cbwh, cbmmt, cbtc) are accepted as given and not checked.

@@ -1,6 +1,6 @@
 #pragma once
-// "サウンドサーバーが応答しません。" reaches the person once for each press that
-// meets a stuck sound server: an open device that stops answering posts
+// "サウンドサーバーが応答しません。" reaches the person once for each stop or press
+// that meets a stopped sound server: a playing device that finds it posts
 // MM_WOM_STUCK to its window, which shows the text; a query or open that gives
 // up shows it itself, unless such a notice is already on its way.
 #include "MMSystem.h"

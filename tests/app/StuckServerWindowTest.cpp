@@ -1,7 +1,7 @@
 // The main window on the real sound output while its sound server is stopped
-// (SIGSTOP): the press that stops the tone leaves the window answering, the
-// person is told once, and once the server goes on a press plays again. A
-// server that stops with no press ends the presentation by itself.
+// (SIGSTOP): the press that stops the tone leaves the window answering, and
+// once the server goes on a press plays again. A server that stops with no
+// press ends the presentation by itself, with one message.
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -64,9 +64,8 @@ TEST_F(StuckServerWindowTest, StoppedServerEndsThePresentationOnceAndTheWindowAn
     ASSERT_TRUE(RunUntil([&answered] { return answered != Clock::time_point{}; }, 5s));
     EXPECT_LT(answered - posted, 200ms);
 
-    ASSERT_TRUE(RunUntil([this] { return !m_messages.empty(); }, 2s));
     RunUntil([] { return false; }, 300ms);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"サウンドサーバーが応答しません。"});
+    EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
     EXPECT_EQ(ManualButton(kEar, kBand1000Hz)->text(), QStringLiteral("手動"));
 
@@ -75,10 +74,9 @@ TEST_F(StuckServerWindowTest, StoppedServerEndsThePresentationOnceAndTheWindowAn
     m_pDlg->ToggleManual(kEar, kBand1000Hz);
     EXPECT_TRUE(Playing()) << "a press plays again once the server goes on";
     RunUntil([] { return false; }, 500ms);
-    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_TRUE(m_messages.empty());
 
-    // No press this time: the device finds the stall and the tone ends with the same message.
-    m_messages.clear();
+    // No press this time: the device finds the stall and the tone ends with the message.
     m_server.Freeze();
     EXPECT_TRUE(RunUntil([this] { return !m_messages.empty(); }, 8s));
     RunUntil([] { return false; }, 300ms);

@@ -1,9 +1,8 @@
 // The sound server stops (SIGSTOP) and later goes on. Meanwhile every call
 // the window thread makes returns within its bound: a stop hands the window
-// back at once and the window hears of it once; a start fails with its
-// message, the first one after its open's bound, later ones at once. Once the
-// server goes on, the devices left to their threads are freed and a start
-// plays again.
+// back at once; a start fails with its message, the first one after its
+// open's bound, later ones at once. Once the server goes on, the devices left
+// to their threads are freed and a start plays again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,7 +18,6 @@
 #include "CStereoSynthesis.h"
 #include "CWaveOut2.h"
 #include "MessageBox.h"
-#include "ServerNotResponding.h"
 
 namespace {
 
@@ -112,7 +110,7 @@ protected:
 
 } // namespace
 
-TEST_F(StuckServerTest, StopDuringAToneReturnsAtOnceAndTheWindowHearsOfItOnce)
+TEST_F(StuckServerTest, StopDuringAToneReturnsAtOnceAndTheNextStartSaysWhy)
 {
     m_engine.Start();
     ASSERT_EQ(m_engine.m_bRunning, TRUE);
@@ -121,17 +119,16 @@ TEST_F(StuckServerTest, StopDuringAToneReturnsAtOnceAndTheWindowHearsOfItOnce)
     m_server.Freeze();
     // Fade wait and drop wait together keep the window answering within 200 ms.
     EXPECT_LT(TimeOf([this] { m_engine.Stop(); }), 200ms);
-    EXPECT_EQ(m_window.Count(MM_WOM_STUCK), 1u);
     EXPECT_EQ(m_engine.m_pWaveOut->m_hWaveOut, nullptr);
-    EXPECT_TRUE(CBoundedCall::AnyStuck());
-    ServerNotResponding::Show(); // as the window does for the notice
+    EXPECT_TRUE(m_boxes.empty()) << "a late answer alone is no proof: the machine may be loaded";
 
-    // A start while the device is still stuck fails at once.
-    EXPECT_LT(TimeOf([this] { m_engine.Start(); }), 50ms);
+    const auto first = TimeOf([this] { m_engine.Start(); });
+    EXPECT_GT(first, 2s);
+    EXPECT_LT(first, 4s);
     EXPECT_EQ(m_engine.m_bRunning, FALSE);
+    EXPECT_LT(TimeOf([this] { m_engine.Start(); }), 50ms);
     EXPECT_EQ(m_boxes, std::vector<std::string>(2, kNotResponding));
     ExpectPlaysAfterThaw();
-    EXPECT_EQ(m_window.Count(MM_WOM_STUCK), 1u);
     EXPECT_EQ(m_window.Count(MM_WOM_LOST), 0u);
     EXPECT_EQ(m_boxes.size(), 2u);
 }
