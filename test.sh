@@ -62,7 +62,7 @@ echo "== ThreadSanitizer (threaded tests) =="
 configure_and_build build-tsan thread OFF && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
-    -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest)' || failed=1
+    -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest|StuckServerTest|StuckServerWindowTest)' || failed=1
 
 echo "== Debian package: installed, started from the menu's command, removed =="
 tests/package/package_test.sh build || failed=1

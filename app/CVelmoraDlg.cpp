@@ -28,6 +28,7 @@
 #include "MessageBox.h"
 #include "MMSystem.h"
 #include "Resources.h"
+#include "ServerNotResponding.h"
 
 CVelmoraDlg* g_pMainDlg = nullptr;
 double g_dLevel = 0.0;
@@ -221,6 +222,8 @@ LRESULT CVelmoraDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         PresentationTick(static_cast<UINT>(wParam));
     if (message == MM_WOM_LOST)
         OnDeviceLost(reinterpret_cast<HWAVEOUT>(wParam));
+    if (message == MM_WOM_STUCK)
+        OnServerNotResponding(reinterpret_cast<HWAVEOUT>(wParam));
     if (message == MM_WOM_DONE && m_pSynth != nullptr && m_pSynth->m_bRunning)
         m_pSynth->m_pWaveOut->RequeueBuffer(reinterpret_cast<WAVEHDR*>(lParam));
     return CDialog::WindowProc(message, wParam, lParam);
@@ -533,13 +536,32 @@ void CVelmoraDlg::OnDeviceLost(HWAVEOUT hWaveOut)
         m_pGuidedDlg->OnDeviceLost();
         return;
     }
+    if (EndPresentationOn(hWaveOut))
+        AfxMessageBox("再生デバイスが使用できなくなりました。測定を中止しました。");
+}
+
+// The sound server stopped answering. Its notice may come from the very stop
+// that met it, after the presentation has ended: the person is told either way.
+void CVelmoraDlg::OnServerNotResponding(HWAVEOUT hWaveOut)
+{
+    if (IsGuidedTestRunning()) {
+        m_pGuidedDlg->OnDeviceLost();
+        return;
+    }
+    EndPresentationOn(hWaveOut);
+    ServerNotResponding::Show();
+}
+
+// Ends the presentation as if the button had been pressed, when it plays on that device.
+bool CVelmoraDlg::EndPresentationOn(HWAVEOUT hWaveOut)
+{
     if (m_nMode == MODE_NONE || m_pSynth == nullptr || m_pSynth->m_pWaveOut == nullptr ||
         hWaveOut != m_pSynth->m_pWaveOut->m_hWaveOut)
-        return;
+        return false;
     RestoreCaption(m_nMode, m_nActiveEar, m_nActiveBand);
     StopPresentation();
     m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
-    AfxMessageBox("再生デバイスが使用できなくなりました。測定を中止しました。");
+    return true;
 }
 
 void CVelmoraDlg::OnHScroll(UINT, UINT, QAbstractSlider* pScrollBar)

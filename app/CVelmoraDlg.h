@@ -73,6 +73,7 @@ public:
     void OnHScroll(UINT nSBCode, UINT nPos, QAbstractSlider* pScrollBar);
     void OnCbnSelchangeDirection();
     void OnDeviceLost(HWAVEOUT hWaveOut);
+    void OnServerNotResponding(HWAVEOUT hWaveOut);
 
     // Amplitude of slider position p: 1000^(p/100) / 1000.
     static double LevelOf(int nPos);
@@ -116,6 +117,7 @@ private:
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
     void AbandonStart(QSlider* pSlider, int nPosBefore);
+    bool EndPresentationOn(HWAVEOUT hWaveOut);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;
     COscillator* Oscillator0() const;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "CBoundedCall.h"
+#include "ServerNotResponding.h"
 #include "ThreadPriority.h"
 
 namespace {
@@ -18,9 +20,17 @@ constexpr unsigned kBufferMicroseconds = 40000;
 constexpr unsigned kPeriodMicroseconds = 20000;
 constexpr int kDeviceWaitMs = 100;
 constexpr int kForever = -1;
-// Far longer than any healthy ALSA call takes; a thread that does not answer
-// by then is stuck in the sound server, and the window must not freeze with it.
-constexpr auto kAnswerLimit = std::chrono::milliseconds(500);
+// Longer than a healthy drop takes on a quiet machine. A device thread that
+// does not answer by then is left alone, since the window must not freeze
+// with it; that alone says nothing for sure (a loaded machine is as late).
+// Short, since a stop has already waited up to 80 ms for its fade.
+constexpr auto kAnswerLimit = std::chrono::milliseconds(60);
+// ALSA has had no room for this long while playing: the server has stopped.
+// An idle null sink takes its first frames in blocks of 2 s, so more than that.
+constexpr auto kStallLimit = std::chrono::seconds(3);
+// An open connects to the sound server and sets up a stream, and the first
+// one also reads ALSA's configuration: far slower on a loaded machine.
+constexpr auto kOpenLimit = std::chrono::milliseconds(2500);
 
 // ALSA would print its own lines on stderr. A failure that matters reaches
 // the person as this device's notice and its message; the rest is noise.
@@ -59,13 +69,10 @@ CAlsaWaveDevice::CAlsaWaveDevice(HWND window)
 {
 }
 
+// The PCM was closed by the device thread.
 CAlsaWaveDevice::~CAlsaWaveDevice()
 {
     Shutdown();
-    if (m_pPcm != nullptr) {
-        snd_pcm_drop(m_pPcm);
-        snd_pcm_close(m_pPcm);
-    }
     if (m_nWakeFd >= 0)
         close(m_nWakeFd);
 }
@@ -78,13 +85,23 @@ bool CAlsaWaveDevice::Shutdown()
     Wake();
     {
         std::unique_lock lock(m_dropMutex);
-        if (!m_dropDone.wait_for(lock, kAnswerLimit, [this] { return m_bExited; })) {
-            m_thread.detach();
+        if (!m_bGaveUp && !m_dropDone.wait_for(lock, kAnswerLimit, [this] { return m_bExited; }))
+            m_bGaveUp = true;
+        if (!m_bExited) {
+            LeaveToThread();
             return false;
         }
     }
     m_thread.join();
     return true;
+}
+
+// No header may be reached once the caller has let go: the buffers are its own.
+void CAlsaWaveDevice::LeaveToThread()
+{
+    m_queue.ReturnAll();
+    m_bLeftToThread = true;
+    m_thread.detach();
 }
 
 HWAVEOUT CAlsaWaveDevice::Handle()
@@ -156,6 +173,11 @@ int CAlsaWaveDevice::SetSoftware(snd_pcm_t* pPcm)
 
 MMRESULT CAlsaWaveDevice::Query(const WAVEFORMATEX& format)
 {
+    return CBoundedCall::Run([format] { return QueryNow(format); }, kOpenLimit);
+}
+
+MMRESULT CAlsaWaveDevice::QueryNow(const WAVEFORMATEX& format)
+{
     snd_pcm_t* pPcm = nullptr;
     const int nError = OpenPcm(format, &pPcm);
     if (pPcm != nullptr)
@@ -165,24 +187,39 @@ MMRESULT CAlsaWaveDevice::Query(const WAVEFORMATEX& format)
 
 MMRESULT CAlsaWaveDevice::Open(const WAVEFORMATEX& format)
 {
-    int nError = OpenPcm(format, &m_pPcm);
+    // Another device still stuck in the server: this one would be too.
+    if (CBoundedCall::AnyStuck())
+        return MMSYSERR_NOTRESPONDING;
+    m_nWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_nWakeFd < 0)
+        return MMSYSERR_ERROR;
+    m_thread = std::thread([this, format] { Run(format); });
+    std::unique_lock lock(m_dropMutex);
+    if (m_dropDone.wait_for(lock, kOpenLimit, [this] { return m_bOpened; }))
+        return m_openResult;
+    // Told by the caller's message, not by a notice. After this long the
+    // server is taken for stopped until the open returns.
+    m_bGaveUp = true;
+    m_bCountedStuck = true;
+    CBoundedCall::CountStuck();
+    return MMSYSERR_NOTRESPONDING;
+}
+
+MMRESULT CAlsaWaveDevice::OpenOnThread(const WAVEFORMATEX& format)
+{
+    const int nError = OpenPcm(format, &m_pPcm);
     if (nError < 0)
         return ToMMResult(nError);
-    nError = snd_pcm_get_params(m_pPcm, &m_nBufferFrames, &m_nPeriodFrames);
-    if (nError < 0 || m_nPeriodFrames == 0)
+    if (snd_pcm_get_params(m_pPcm, &m_nBufferFrames, &m_nPeriodFrames) < 0 || m_nPeriodFrames == 0)
+        return MMSYSERR_ERROR;
+    const int nPcmFds = snd_pcm_poll_descriptors_count(m_pPcm);
+    if (nPcmFds < 0)
         return MMSYSERR_ERROR;
     m_scratch.assign(m_nPeriodFrames * kFrameBytes, 0);
-
-    m_nWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    const int nPcmFds = snd_pcm_poll_descriptors_count(m_pPcm);
-    if (m_nWakeFd < 0 || nPcmFds < 0)
-        return MMSYSERR_ERROR;
     m_pollFds.assign(1 + static_cast<std::size_t>(nPcmFds), pollfd{});
     m_pollFds[0] = pollfd{m_nWakeFd, POLLIN, 0};
     if (snd_pcm_poll_descriptors(m_pPcm, m_pollFds.data() + 1, static_cast<unsigned>(nPcmFds)) < 0)
         return MMSYSERR_ERROR;
-
-    m_thread = std::thread([this] { Run(); });
     return MMSYSERR_NOERROR;
 }
 
@@ -226,9 +263,12 @@ void CAlsaWaveDevice::RequestDrop(bool bDiscardPending)
     const std::uint64_t nTicket = ++m_nDropsRequested;
     m_bDiscardPending = m_bDiscardPending || bDiscardPending;
     Wake();
+    if (m_bGaveUp)
+        return;
     // A thread stuck in the sound server must not freeze the window: after the
-    // limit the caller carries on, and a lost device is reported by its notice.
-    m_dropDone.wait_for(lock, kAnswerLimit, [&] { return m_nDropsDone >= nTicket || m_bExited; });
+    // limit the caller carries on, and waits for this device no more.
+    if (!m_dropDone.wait_for(lock, kAnswerLimit, [&] { return m_nDropsDone >= nTicket || m_bExited; }))
+        m_bGaveUp = true;
 }
 
 void CAlsaWaveDevice::Wake()
@@ -238,11 +278,18 @@ void CAlsaWaveDevice::Wake()
     [[maybe_unused]] const ssize_t nWritten = write(m_nWakeFd, &nOne, sizeof nOne);
 }
 
-void CAlsaWaveDevice::Run()
+void CAlsaWaveDevice::Run(WAVEFORMATEX format)
 {
+    const MMRESULT result = OpenOnThread(format);
+    {
+        std::lock_guard lock(m_dropMutex);
+        m_openResult = result;
+        m_bOpened = true;
+    }
+    m_dropDone.notify_all();
     // A starved device thread is heard as a gap: it gets the render thread's priority.
     AskForAboveNormalPriority();
-    while (!m_bStop.load()) {
+    while (result == MMSYSERR_NOERROR && !m_bStop.load()) {
         Drop();
         if (m_bLost) {
             Wait(false, kForever);
@@ -251,9 +298,34 @@ void CAlsaWaveDevice::Run()
         UpdatePosition();
         Feed();
     }
+    ClosePcm();
+    Exit();
+}
+
+void CAlsaWaveDevice::ClosePcm()
+{
+    if (m_pPcm == nullptr)
+        return;
+    snd_pcm_drop(m_pPcm);
+    snd_pcm_close(m_pPcm);
+    m_pPcm = nullptr;
+}
+
+// The owner may delete the device as soon as it sees m_bExited; a device left
+// to its thread is deleted here.
+void CAlsaWaveDevice::Exit()
+{
+    bool bLeftToThread = false;
     {
         std::lock_guard lock(m_dropMutex);
         m_bExited = true;
+        bLeftToThread = m_bLeftToThread;
+        if (m_bCountedStuck)
+            CBoundedCall::UncountStuck();
+    }
+    if (bLeftToThread) {
+        delete this;
+        return;
     }
     m_dropDone.notify_all();
 }
@@ -271,6 +343,7 @@ void CAlsaWaveDevice::Feed()
             Recover(static_cast<int>(nRoom));
             return;
         }
+        NoteProgress(static_cast<snd_pcm_uframes_t>(nRoom) >= m_nPeriodFrames);
         if (static_cast<snd_pcm_uframes_t>(nRoom) < m_nPeriodFrames) {
             Wait(true, kDeviceWaitMs);
             return;
@@ -296,6 +369,7 @@ void CAlsaWaveDevice::Feed()
         m_nPendingOffset += static_cast<std::size_t>(nWritten);
         m_nPendingFrames -= static_cast<std::size_t>(nWritten);
         m_nHanded += static_cast<std::uint64_t>(nWritten);
+        m_bWritten = true;
     }
 }
 
@@ -310,19 +384,34 @@ void CAlsaWaveDevice::NoteTakeAhead()
 
 void CAlsaWaveDevice::Drop()
 {
-    std::lock_guard lock(m_dropMutex);
-    if (m_nDropsDone == m_nDropsRequested)
-        return;
-    // What ALSA still holds is never played: take it out of the count first.
-    snd_pcm_sframes_t nDelay = 0;
-    if (snd_pcm_delay(m_pPcm, &nDelay) == 0 && nDelay > 0)
-        m_nHanded -= std::min<std::uint64_t>(m_nHanded, static_cast<std::uint64_t>(nDelay));
-    snd_pcm_drop(m_pPcm);
-    snd_pcm_prepare(m_pPcm);
-    if (m_bDiscardPending)
+    std::uint64_t nRequested = 0;
+    bool bDiscardPending = false;
+    {
+        std::lock_guard lock(m_dropMutex);
+        if (m_nDropsDone == m_nDropsRequested)
+            return;
+        nRequested = m_nDropsRequested;
+        // A pause stops the play position; the stall clock starts again after it.
+        m_lastProgress = {};
+        bDiscardPending = m_bDiscardPending;
+        m_bDiscardPending = false;
+    }
+    // Nothing written since the last drop: no round trip to the server.
+    if (m_bWritten) {
+        // What ALSA still holds is never played: take it out of the count first.
+        snd_pcm_sframes_t nDelay = 0;
+        if (snd_pcm_delay(m_pPcm, &nDelay) == 0 && nDelay > 0)
+            m_nHanded -= std::min<std::uint64_t>(m_nHanded, static_cast<std::uint64_t>(nDelay));
+        snd_pcm_drop(m_pPcm);
+        snd_pcm_prepare(m_pPcm);
+        m_bWritten = false;
+    }
+    if (bDiscardPending)
         m_nPendingFrames = 0;
-    m_bDiscardPending = false;
-    m_nDropsDone = m_nDropsRequested;
+    {
+        std::lock_guard lock(m_dropMutex);
+        m_nDropsDone = nRequested;
+    }
     m_dropDone.notify_all();
 }
 
@@ -335,6 +424,28 @@ void CAlsaWaveDevice::UpdatePosition()
     const std::uint64_t nPlayed = m_nHanded - std::min(m_nHanded, nHeld);
     if (nPlayed > m_nPosition.load())
         m_nPosition.store(nPlayed);
+}
+
+// A server that stops while the device plays is found here, without a press:
+// ALSA never has room again. (The play position is no sign: the sound
+// server's client goes on estimating it.) The window then ends the
+// presentation as after a lost device.
+void CAlsaWaveDevice::NoteProgress(bool bRoom)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (bRoom || m_lastProgress == std::chrono::steady_clock::time_point{}) {
+        m_lastProgress = now;
+        return;
+    }
+    if (now - m_lastProgress < kStallLimit)
+        return;
+    {
+        std::lock_guard lock(m_dropMutex);
+        if (m_bToldStuck || m_bStop.load())
+            return;
+        m_bToldStuck = true;
+    }
+    ServerNotResponding::Post(m_hWindow, Handle());
 }
 
 void CAlsaWaveDevice::Recover(int nError)
@@ -352,7 +463,9 @@ void CAlsaWaveDevice::MarkLost()
 {
     m_bLost = true;
     m_nPendingFrames = 0;
-    PostMessage(m_hWindow, MM_WOM_LOST, reinterpret_cast<WPARAM>(Handle()), 0);
+    // Closing: the window may be gone by the time a stuck call returns.
+    if (!m_bStop.load())
+        PostMessage(m_hWindow, MM_WOM_LOST, reinterpret_cast<WPARAM>(Handle()), 0);
 }
 
 void CAlsaWaveDevice::Wait(bool bForPcm, int nTimeoutMs)

@@ -14,8 +14,12 @@ MMRESULT CAlsaWaveOut::Open(HWAVEOUT* phwo, const WAVEFORMATEX& format, HWND win
     if (!pDevice)
         return MMSYSERR_NOMEM;
     const MMRESULT result = pDevice->Open(format);
-    if (result != MMSYSERR_NOERROR)
+    if (result != MMSYSERR_NOERROR) {
+        // A thread stuck in its open keeps the device and deletes it itself.
+        if (!pDevice->Shutdown())
+            pDevice.release();
         return result;
+    }
     *phwo = pDevice->Handle();
     std::lock_guard lock(m_mutex);
     m_devices.push_back(std::move(pDevice));
@@ -35,11 +39,10 @@ MMRESULT CAlsaWaveOut::Close(HWAVEOUT hwo)
         m_devices.erase(it);
     }
     // Ending the device thread happens outside the lock. A thread stuck in
-    // the sound server still uses its device, which is therefore left alive.
-    if (!pDevice->Shutdown()) {
+    // the sound server keeps its device and deletes it when the call returns:
+    // for the caller the handle is closed either way.
+    if (!pDevice->Shutdown())
         pDevice.release();
-        return MMSYSERR_ERROR;
-    }
     return MMSYSERR_NOERROR;
 }
 

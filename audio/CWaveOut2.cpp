@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "MessageBox.h"
+#include "ServerNotResponding.h"
 #include "SharedPcm.h"
 
 namespace {
@@ -33,9 +34,13 @@ CWaveOut2::~CWaveOut2()
 
 BOOL CWaveOut2::QueryFormat()
 {
-    if (waveOutOpen(nullptr, m_uDeviceID, m_pFormat, 0, 0, WAVE_FORMAT_QUERY) == MMSYSERR_NOERROR)
+    const MMRESULT result = waveOutOpen(nullptr, m_uDeviceID, m_pFormat, 0, 0, WAVE_FORMAT_QUERY);
+    if (result == MMSYSERR_NOERROR)
         return TRUE;
-    AfxMessageBox("オーディオデバイスがないか、サポートされていないフォーマットです。", MB_OK);
+    if (result == MMSYSERR_NOTRESPONDING)
+        ServerNotResponding::ShowUnlessPosted();
+    else
+        AfxMessageBox("オーディオデバイスがないか、サポートされていないフォーマットです。", MB_OK);
     return FALSE;
 }
 
@@ -50,7 +55,10 @@ BOOL CWaveOut2::Open(HWND hWnd)
     if (result == MMSYSERR_NOERROR)
         return TRUE;
     m_hWaveOut = nullptr;
-    AfxMessageBox("再生デバイスのオープンに失敗しました。", MB_OK);
+    if (result == MMSYSERR_NOTRESPONDING)
+        ServerNotResponding::ShowUnlessPosted();
+    else
+        AfxMessageBox("再生デバイスのオープンに失敗しました。", MB_OK);
     return FALSE;
 }
 

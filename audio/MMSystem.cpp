@@ -32,9 +32,7 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
         return MMSYSERR_BADDEVICEID;
     if (!IsPlayableFormat(*pwfx))
         return WAVERR_BADFORMAT;
-    if (fdwOpen & WAVE_FORMAT_QUERY)
-        return Backend().QueryFormat(*pwfx);
-    if (phwo == nullptr)
+    if (!(fdwOpen & WAVE_FORMAT_QUERY) && phwo == nullptr)
         return MMSYSERR_INVALPARAM;
     const HWND window = (fdwOpen & CALLBACK_WINDOW) ? reinterpret_cast<HWND>(dwCallback) : nullptr;
     // The caller's handle is written only on success. A thread or a block that
@@ -43,6 +41,8 @@ MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,
     HWAVEOUT hwo = nullptr;
     MMRESULT result = MMSYSERR_NOERROR;
     try {
+        if (fdwOpen & WAVE_FORMAT_QUERY)
+            return Backend().QueryFormat(*pwfx);
         result = Backend().Open(&hwo, *pwfx, window);
     } catch (const std::exception&) {
         return MMSYSERR_NOMEM;

@@ -1,8 +1,10 @@
 #pragma once
 // Wave output and multimedia timers: the records, constants and functions the
 // program calls, implemented here on ALSA and std::thread.
-// None of them shows a message or waits for the window thread; waveOutPause,
-// waveOutReset and waveOutClose wait (briefly) for the device thread.
+// None of them shows a message or waits for the window thread, and none makes
+// a call into ALSA on the caller's thread: waveOutOpen waits for its device
+// thread (or a helper) with a bound, waveOutPause and waveOutReset wait for the
+// device thread briefly, waveOutClose at most as briefly.
 #include "MessageWindow.h"
 #include "Types.h"
 
@@ -20,6 +22,8 @@ constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT WAVERR_BADFORMAT = 32;
 constexpr MMRESULT WAVERR_STILLPLAYING = 33;
 constexpr MMRESULT WAVERR_UNPREPARED = 34;
+// Our own: the sound server did not answer in time (see CBoundedCall).
+constexpr MMRESULT MMSYSERR_NOTRESPONDING = 0x100;
 constexpr MMRESULT TIMERR_NOERROR = 0;
 constexpr MMRESULT TIMERR_NOCANDO = 97;
 
@@ -88,6 +92,11 @@ constexpr UINT MM_WOM_DONE = 0x3BD;
 // for good (its server gone, the device unplugged): wParam = (WPARAM)HWAVEOUT.
 // The device plays nothing more; it is still reset and closed as usual.
 constexpr UINT MM_WOM_LOST = 0x3BF;
+// Our own notice, posted once to the same window when an open device's sound
+// server has stopped (ALSA has had no room for 3 s while it plays):
+// wParam = (WPARAM)HWAVEOUT. The device is still reset and closed as usual,
+// without waiting for it; its thread ends when the server answers again.
+constexpr UINT MM_WOM_STUCK = 0x3C0;
 
 // Size arguments (cbwh, cbmmt, cbtc) are accepted as given and not checked.
 MMRESULT waveOutOpen(HWAVEOUT* phwo, UINT uDeviceID, const WAVEFORMATEX* pwfx,

@@ -5,6 +5,8 @@
 #include <functional>
 #include <thread>
 
+#include "CWaveOut2.h"
+#include "ServerNotResponding.h"
 #include "VelmoraDlgFixture.h"
 
 namespace {
@@ -424,6 +426,31 @@ TEST_F(PresentationControllerTest, LostDeviceStopsThePresentationWithAMessage)
     EXPECT_EQ(m_messages.size(), 1u);
     Click(Press::Manual, 0, 2);
     ExpectPresentation({MODE_MANUAL, 0, 2});
+}
+
+// A stuck sound server: its notice ends the presentation as a lost device
+// does and says so once; a notice from a device the stop has already closed
+// is said too, since that stop is what met the stuck server.
+TEST_F(PresentationControllerTest, StuckServerNoticeEndsThePresentationAndSaysSoOnce)
+{
+    const std::vector<std::string> once{"サウンドサーバーが応答しません。"};
+    Click(Press::Auto, 1, 4);
+    Tick();
+    ServerNotResponding::Post(m_pDlg.get(), m_pDlg->m_pSynth->m_pWaveOut->m_hWaveOut);
+    m_pDlg->DispatchPostedMessages();
+    ExpectPresentation({MODE_NONE, -1, -1});
+    EXPECT_EQ(AutoButton(1, 4)->text(), QStringLiteral("自動"));
+    EXPECT_FALSE(m_card.IsOpen());
+    EXPECT_EQ(m_messages, once);
+
+    Click(Press::Manual, 0, 2);
+    const HWAVEOUT hClosed = m_pDlg->m_pSynth->m_pWaveOut->m_hWaveOut;
+    Click(Press::Manual, 0, 2);
+    m_messages.clear();
+    ServerNotResponding::Post(m_pDlg.get(), hClosed);
+    m_pDlg->DispatchPostedMessages();
+    ExpectPresentation({MODE_NONE, -1, -1});
+    EXPECT_EQ(m_messages, once);
 }
 
 TEST_F(PresentationControllerTest, RealTimerTicksRunOnTheWindowThread)

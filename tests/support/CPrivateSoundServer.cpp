@@ -77,6 +77,18 @@ void CPrivateSoundServer::Kill()
     std::filesystem::remove(m_dir + "/pulse/native", ignored);
 }
 
+void CPrivateSoundServer::Freeze()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGSTOP);
+}
+
+void CPrivateSoundServer::Thaw()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGCONT);
+}
+
 bool CPrivateSoundServer::Answers() const
 {
     const std::string command = "pactl --server=" + Address() + " info >/dev/null 2>&1";

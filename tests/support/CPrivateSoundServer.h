@@ -1,8 +1,8 @@
 #pragma once
 // A PulseAudio of the test's own, with one null sink, that the test can kill
 // and start again at the same address, as a desktop's server can die and come
-// back. Its address is Address(): put it in PULSE_SERVER before the process
-// first opens an ALSA device.
+// back, or stop and continue. Its address is Address(): put it in
+// PULSE_SERVER before the process first opens an ALSA device.
 #include <string>
 #include <sys/types.h>
 
@@ -18,6 +18,10 @@ public:
     bool Start();
     // Kills it at once, as a crash would.
     void Kill();
+    // Stops it (SIGSTOP) and lets it go on (SIGCONT), as a debugger or a hung
+    // machine would: it neither answers nor closes its connections meanwhile.
+    void Freeze();
+    void Thaw();
 
 private:
     bool Answers() const;
