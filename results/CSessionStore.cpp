@@ -1,16 +1,14 @@
 #include "CSessionStore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
+#include "DurableFile.h"
 #include "TimeText.h"
 
 namespace {
@@ -22,30 +20,6 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name)
     if (value == nullptr || value[0] != '/')
         return {};
     return value;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t nDone = 0;
-    while (nDone < text.size()) {
-        const ssize_t n = write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The rename is only durable once the folder's entry is on disk too.
-void SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 } // namespace
@@ -77,19 +51,7 @@ bool CSessionStore::Save(const CResultSession& session) const
     std::filesystem::create_directories(m_folder, error);
     if (error)
         return false;
-    const std::filesystem::path target = PathOf(session.m_info);
-    const std::filesystem::path temporary = target.string() + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool bWritten = WriteAll(fd, SessionToCsv(session)) && fsync(fd) == 0;
-    const bool bClosed = close(fd) == 0;
-    if (!bWritten || !bClosed || rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    SyncFolder(m_folder);
-    return true;
+    return WriteFileDurably(PathOf(session.m_info), SessionToCsv(session));
 }
 
 CsvReadResult CSessionStore::Load(const std::filesystem::path& path) const
