@@ -57,7 +57,8 @@ bool ReadListeners(const Json& json, CalibrationProfile& profile)
     if (!json.is_array())
         return false;
     for (const Json& listener : json) {
-        const auto table = listener.is_object() ? TableFromJson(listener.value("thresholds_dbfs", Json())) : std::nullopt;
+        const auto table =
+            listener.is_object() ? TableFromJson(listener.value("thresholds_dbfs", Json())) : std::nullopt;
         if (!table)
             return false;
         profile.listeners.push_back(*table);
@@ -88,12 +89,9 @@ bool ReadRequired(const Json& json, CalibrationProfile& profile)
 
 } // namespace
 
-std::optional<double> CalibrationProfile::OffsetAt(int nFrequency) const
+SessionProfile CalibrationProfile::ForSession() const
 {
-    const auto it = offsets.find(nFrequency);
-    if (it == offsets.end())
-        return std::nullopt;
-    return it->second;
+    return {name, std::string(CalibrationMethodName(method)), createdAt, offsets};
 }
 
 std::string_view CalibrationMethodName(ECalibrationMethod method)

@@ -1,17 +1,15 @@
 #pragma once
 // A calibration profile: one sound output at one system volume, and the offset per
 // test frequency that turns its dBFS into dB HL (dB HL = level_dbfs + offset).
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-enum class ECalibrationMethod { Spl, Biological };
+#include "SessionProfile.h"
 
-// Hz → dB
-using FrequencyTable = std::map<int, double>;
+enum class ECalibrationMethod { Spl, Biological };
 
 struct CalibrationProfile {
     std::string name;
@@ -27,7 +25,8 @@ struct CalibrationProfile {
     // Keys this program does not know, written back unchanged.
     nlohmann::json unknownKeys = nlohmann::json::object();
 
-    std::optional<double> OffsetAt(int nFrequency) const;
+    // What a session measured with this profile records of it.
+    SessionProfile ForSession() const;
 };
 
 std::string_view CalibrationMethodName(ECalibrationMethod method);

@@ -40,7 +40,7 @@ constexpr std::pair<int, double> kScreeningTones[] = {{1000, 30.0}, {4000, 40.0}
 
 } // namespace
 
-std::optional<double> RecordDbHl(const ResultRecord& record, const CalibrationProfile& profile)
+std::optional<double> RecordDbHl(const ResultRecord& record, const SessionProfile& profile)
 {
     const std::optional<double> offset = profile.OffsetAt(record.nFrequency);
     if (!offset)
@@ -48,7 +48,7 @@ std::optional<double> RecordDbHl(const ResultRecord& record, const CalibrationPr
     return record.dLevelDbfs + *offset;
 }
 
-std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, const CalibrationProfile& profile,
+std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, const SessionProfile& profile,
                                              int nEar)
 {
     std::map<int, HearingLevel> levels;
@@ -65,7 +65,7 @@ std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, cons
     return levels;
 }
 
-std::optional<LevelBand> ReachableBand(const CalibrationProfile& profile, int nFrequency)
+std::optional<LevelBand> ReachableBand(const SessionProfile& profile, int nFrequency)
 {
     const std::optional<double> offset = profile.OffsetAt(nFrequency);
     if (!offset)

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "CResultSession.h"
-#include "CalibrationProfile.h"
+#include "SessionProfile.h"
 
 // An out-of-range result counts this far beyond the end of the range it left.
 constexpr double OUT_OF_RANGE_MARGIN_DB = 5.0;
@@ -17,9 +17,9 @@ struct HearingLevel {
 };
 
 // level_dbfs + offset; nothing when the profile has no offset at the frequency.
-std::optional<double> RecordDbHl(const ResultRecord& record, const CalibrationProfile& profile);
+std::optional<double> RecordDbHl(const ResultRecord& record, const SessionProfile& profile);
 // One ear's levels by frequency, as the averages count them.
-std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, const CalibrationProfile& profile,
+std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, const SessionProfile& profile,
                                              int nEar);
 
 // The dB HL a frequency can reach at this volume: the slider's range plus its
@@ -28,7 +28,7 @@ struct LevelBand {
     double dLow;
     double dHigh;
 };
-std::optional<LevelBand> ReachableBand(const CalibrationProfile& profile, int nFrequency);
+std::optional<LevelBand> ReachableBand(const SessionProfile& profile, int nFrequency);
 
 enum class EAverage { Four, FourB, Six, Three };
 constexpr EAverage ALL_AVERAGES[] = {EAverage::Four, EAverage::FourB, EAverage::Six, EAverage::Three};

@@ -4,7 +4,7 @@
 
 #include "ResultRecord.h"
 
-double CapDbfs(const CalibrationProfile* profile, int nFrequency)
+double CapDbfs(const SessionProfile* profile, int nFrequency)
 {
     const std::optional<double> offset = profile != nullptr ? profile->OffsetAt(nFrequency) : std::nullopt;
     if (!offset)
@@ -12,7 +12,7 @@ double CapDbfs(const CalibrationProfile* profile, int nFrequency)
     return std::min(LEVEL_DBFS_MAX, MAX_LEVEL_DB_HL - *offset);
 }
 
-bool NeedsConfirmation(const CalibrationProfile* profile, int nFrequency, double dLevelDbfs)
+bool NeedsConfirmation(const SessionProfile* profile, int nFrequency, double dLevelDbfs)
 {
     const std::optional<double> offset = profile != nullptr ? profile->OffsetAt(nFrequency) : std::nullopt;
     return offset && dLevelDbfs + *offset > CONFIRM_LEVEL_DB_HL;

@@ -1,7 +1,7 @@
 #pragma once
 // The loudest tones a profile allows. Without a profile, or at a frequency the
 // profile does not cover, nothing changes: levels are relative there.
-#include "CalibrationProfile.h"
+#include "SessionProfile.h"
 
 // No tone above this hearing level is ever played with a profile.
 constexpr double MAX_LEVEL_DB_HL = 100.0;
@@ -9,6 +9,6 @@ constexpr double MAX_LEVEL_DB_HL = 100.0;
 constexpr double CONFIRM_LEVEL_DB_HL = 80.0;
 
 // The highest dBFS a tone may have at the frequency.
-double CapDbfs(const CalibrationProfile* profile, int nFrequency);
+double CapDbfs(const SessionProfile* profile, int nFrequency);
 // True when a tone at this dBFS lies above CONFIRM_LEVEL_DB_HL.
-bool NeedsConfirmation(const CalibrationProfile* profile, int nFrequency, double dLevelDbfs);
+bool NeedsConfirmation(const SessionProfile* profile, int nFrequency, double dLevelDbfs);

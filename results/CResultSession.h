@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "ResultRecord.h"
+#include "SessionProfile.h"
 
 struct SessionInfo {
     std::time_t startTime;
     int nSampleRate;   // Hz
     int nInterval;     // ms
     std::string soundOutput;
+    int nVolumePercent = -1; // the system volume, −1 when unknown
+    // Without a profile levels stay relative.
+    std::optional<SessionProfile> profile = std::nullopt;
 };
 
 class CResultSession {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -10,7 +11,7 @@
 
 #include "TimeText.h"
 
-const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at";
+const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,level_db_hl";
 
 namespace {
 
@@ -18,6 +19,11 @@ constexpr std::string_view kStartedAt = "started_at";
 constexpr std::string_view kSampleRate = "sample_rate_hz";
 constexpr std::string_view kInterval = "interval_ms";
 constexpr std::string_view kSoundOutput = "sound_output";
+constexpr std::string_view kVolume = "volume_percent";
+constexpr std::string_view kProfile = "profile";
+constexpr std::string_view kProfileMethod = "profile_method";
+constexpr std::string_view kProfileCreatedAt = "profile_created_at";
+constexpr std::string_view kLevelDbHl = "level_db_hl";
 
 // Columns the reader needs; level_db is only ever derived from level_dbfs.
 enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
@@ -78,7 +84,30 @@ struct Header {
     std::optional<int> nSampleRate;
     std::optional<int> nInterval;
     std::string soundOutput;
+    std::optional<int> nVolumePercent;
+    std::optional<SessionProfile> profile;
 };
+
+SessionProfile& ProfileOf(Header& header)
+{
+    if (!header.profile)
+        header.profile.emplace();
+    return *header.profile;
+}
+
+// Returns false when the key is not one of the profile's.
+bool ReadProfileLine(std::string_view key, std::string_view value, Header& header)
+{
+    if (key == kProfile)
+        ProfileOf(header).name = value;
+    else if (key == kProfileMethod)
+        ProfileOf(header).method = value;
+    else if (key == kProfileCreatedAt)
+        ProfileOf(header).createdAt = value;
+    else
+        return false;
+    return true;
+}
 
 void ReadHeaderLine(std::string_view line, Header& header)
 {
@@ -100,6 +129,10 @@ void ReadHeaderLine(std::string_view line, Header& header)
         header.nInterval = ParseNumber<int>(value);
     else if (key == kSoundOutput)
         header.soundOutput = value;
+    else if (key == kVolume)
+        header.nVolumePercent = ParseNumber<int>(value);
+    else
+        ReadProfileLine(key, value, header);
 }
 
 std::optional<std::array<std::size_t, ColumnCount>> FindColumns(const std::vector<std::string>& names)
@@ -131,6 +164,47 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
 }
 
+// A session measured with a profile wrote level_dbfs + offset; the offsets come
+// back from the rows that hold both.
+void ReadOffset(const std::vector<std::string>& fields, std::size_t nColumn, const ResultRecord& record,
+                SessionProfile& profile)
+{
+    if (nColumn >= fields.size())
+        return;
+    if (const auto dbHl = ParseNumber<double>(fields[nColumn])) {
+        const long nTenths = std::lround((*dbHl - record.dLevelDbfs) * 10.0);
+        profile.offsetsDb[record.nFrequency] = static_cast<double>(nTenths) / 10.0;
+    }
+}
+
+std::size_t ColumnOf(const std::vector<std::string>& names, std::string_view name)
+{
+    return static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+}
+
+std::string ProfileHeader(const SessionInfo& info)
+{
+    if (!info.profile)
+        return {};
+    return "# " + std::string(kProfile) + ": " + OneLine(info.profile->name) + "\n# " + std::string(kProfileMethod) +
+           ": " + OneLine(info.profile->method) + "\n# " + std::string(kProfileCreatedAt) + ": " +
+           OneLine(info.profile->createdAt) + "\n";
+}
+
+std::string VolumeHeader(const SessionInfo& info)
+{
+    if (info.nVolumePercent < 0)
+        return {};
+    return "# " + std::string(kVolume) + ": " + std::to_string(info.nVolumePercent) + "\n";
+}
+
+// One decimal; empty without a profile or without an offset at the frequency.
+std::string LevelDbHlCell(const ResultRecord& record, const SessionInfo& info)
+{
+    const std::optional<double> offset = info.profile ? info.profile->OffsetAt(record.nFrequency) : std::nullopt;
+    return offset ? OneDecimal(record.dLevelDbfs + *offset) : std::string();
+}
+
 CsvReadResult Failure(const std::string& error)
 {
     return {std::nullopt, error};
@@ -147,11 +221,12 @@ std::string SessionToCsv(const CResultSession& session)
         << "# " << kSampleRate << ": " << info.nSampleRate << '\n'
         << "# " << kInterval << ": " << info.nInterval << '\n'
         << "# " << kSoundOutput << ": " << OneLine(info.soundOutput) << '\n'
-        << RESULT_COLUMNS << '\n';
+        << VolumeHeader(info) << ProfileHeader(info) << RESULT_COLUMNS << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
-            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << '\n';
+            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ','
+            << LevelDbHlCell(record, info) << '\n';
     }
     return out.str();
 }
@@ -163,6 +238,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
     Header header;
     std::optional<std::array<std::size_t, ColumnCount>> columns;
     std::optional<CResultSession> session;
+    std::size_t nLevelDbHl = 0;
     int nLine = 0;
     while (std::getline(in, line)) {
         ++nLine;
@@ -184,7 +260,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
             if (!header.startTime || !header.nSampleRate || !header.nInterval)
                 return Failure("測定の情報が欠けています");
             session.emplace(SessionInfo{*header.startTime, *header.nSampleRate, *header.nInterval,
-                                        header.soundOutput});
+                                        header.soundOutput, header.nVolumePercent.value_or(-1), header.profile});
+            nLevelDbHl = ColumnOf(fields, kLevelDbHl);
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
@@ -193,6 +270,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
         if (!record)
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
+        if (session->m_info.profile)
+            ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile);
     }
     if (!session)
         return Failure("測定の結果ではありません");

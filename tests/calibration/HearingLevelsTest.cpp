@@ -10,14 +10,8 @@ ResultRecord Result(int nEar, int nFrequency, double dLevel, EFlag flag = EFlag:
     return {nEar, nFrequency, dLevel, EMethod::Manual, flag, 0};
 }
 
-CalibrationProfile Profile(FrequencyTable offsets)
-{
-    CalibrationProfile profile;
-    profile.offsets = std::move(offsets);
-    return profile;
-}
-
-const CalibrationProfile kProfile = Profile({{500, 60.0}, {1000, 50.0}, {2000, 55.0}, {4000, 58.0}, {8000, 115.0}});
+const SessionProfile kProfile = {"A", "spl", "",
+                                 {{500, 60.0}, {1000, 50.0}, {2000, 55.0}, {4000, 58.0}, {8000, 115.0}}};
 
 CResultSession Session()
 {
@@ -119,7 +113,7 @@ TEST(HearingLevelsTest, GradeAndScreeningBoundaries)
 TEST(HearingLevelsTest, CapKeepsTonesAtOrBelowOneHundredDbHl)
 {
     const struct {
-        const CalibrationProfile* profile;
+        const SessionProfile* profile;
         int nFrequency;
         double dCap;
     } caps[] = {

@@ -72,8 +72,10 @@ TEST(ProfileFileTest, ReadsTheDocumentedExample)
       "offsets_db": {"125": 95.0, "1000": 67.5, "16000": 98.0}, "vendor": [1, 2]})");
     ASSERT_TRUE(read.profile) << read.error;
     EXPECT_EQ(read.profile->method, ECalibrationMethod::Spl);
-    EXPECT_EQ(read.profile->OffsetAt(1000), 67.5);
-    EXPECT_EQ(read.profile->OffsetAt(2000), std::nullopt);
+    const SessionProfile session = read.profile->ForSession();
+    EXPECT_EQ(session.method, "spl");
+    EXPECT_EQ(session.OffsetAt(1000), 67.5);
+    EXPECT_EQ(session.OffsetAt(2000), std::nullopt);
     EXPECT_FALSE(read.profile->bEstimatedFrom1000);
     EXPECT_NE(ProfileToJson(*read.profile).find("\"vendor\""), std::string::npos);
 }
