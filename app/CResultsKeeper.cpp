@@ -8,7 +8,7 @@
 
 #include "MessageBox.h"
 #include "RecordingRule.h"
-#include "SoundOutputName.h"
+#include "SoundOutputState.h"
 
 CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder)
     : m_session({std::time(nullptr), nSampleRate, nInterval, {}}),

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "SoundOutputName.h"
+#include "SoundOutputState.h"
 
 namespace {
 
@@ -40,19 +40,44 @@ TEST(SoundOutputNameTest, NamesTheServersDefaultSink)
     EXPECT_EQ(SoundOutputName(), expected);
 }
 
+TEST(SoundOutputNameTest, ReportsTheDefaultSinksVolumeAndMute)
+{
+    const char* sink = std::getenv("VELMORA_TEST_SINK");
+    if (sink == nullptr)
+        GTEST_SKIP() << "VELMORA_TEST_SINK is not set";
+    struct Case {
+        const char* volume;
+        const char* mute;
+        int nPercent;
+        bool bMuted;
+    };
+    const Case cases[] = {{"37%", "0", 37, false}, {"100%", "1", 100, true}, {"55%", "0", 55, false}};
+    for (const Case& c : cases) {
+        const std::string set = std::string("pactl set-sink-volume ") + sink + " " + c.volume +
+                                " && pactl set-sink-mute " + sink + " " + c.mute;
+        ASSERT_EQ(std::system(set.c_str()), 0);
+        const SoundOutputState state = QuerySoundOutput();
+        EXPECT_EQ(state.nVolumePercent, c.nPercent) << c.volume;
+        EXPECT_EQ(state.bMuted, c.bMuted) << c.volume;
+    }
+    const std::string restore = std::string("pactl set-sink-volume ") + sink + " 100% && pactl set-sink-mute " + sink + " 0";
+    ASSERT_EQ(std::system(restore.c_str()), 0);
+}
+
 TEST(SoundOutputNameTest, WithoutAServerAnswersSoonWithSomeName)
 {
     const char* previous = std::getenv("PULSE_SERVER");
     const std::string saved = previous != nullptr ? previous : "";
     setenv("PULSE_SERVER", "unix:/nonexistent/velmora-no-sound-server", 1);
     const auto start = std::chrono::steady_clock::now();
-    const std::string name = SoundOutputName();
+    const SoundOutputState state = QuerySoundOutput();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (previous != nullptr)
         setenv("PULSE_SERVER", saved.c_str(), 1);
     else
         unsetenv("PULSE_SERVER");
-    EXPECT_FALSE(name.empty());
+    EXPECT_FALSE(state.sName.empty());
+    EXPECT_EQ(state.nVolumePercent, -1);
     // The wait is bounded by one second; the rest is slack for a loaded machine.
     EXPECT_LT(elapsed, std::chrono::seconds(3));
 }

@@ -1,7 +1,8 @@
-#include "SoundOutputName.h"
+#include "SoundOutputState.h"
 
 #include <alsa/asoundlib.h>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <pulse/pulseaudio.h>
@@ -15,15 +16,20 @@ constexpr auto kServerWait = std::chrono::milliseconds(1000);
 struct SinkQuery {
     pa_mainloop* pLoop = nullptr;
     pa_context* pContext = nullptr;
-    std::string description;
+    SoundOutputState state;
     bool bDone = false;
 };
 
 void OnSinkInfo(pa_context*, const pa_sink_info* pInfo, int nEol, void* pUser)
 {
     auto* query = static_cast<SinkQuery*>(pUser);
-    if (nEol == 0 && pInfo != nullptr && pInfo->description != nullptr)
-        query->description = pInfo->description;
+    if (nEol == 0 && pInfo != nullptr) {
+        if (pInfo->description != nullptr)
+            query->state.sName = pInfo->description;
+        query->state.nVolumePercent = static_cast<int>(
+            std::lround(100.0 * pa_cvolume_avg(&pInfo->volume) / PA_VOLUME_NORM));
+        query->state.bMuted = pInfo->mute != 0;
+    }
     if (nEol != 0)
         query->bDone = true;
 }
@@ -56,7 +62,7 @@ void OnContextState(pa_context* pContext, void* pUser)
     }
 }
 
-std::string DefaultSinkDescription()
+SoundOutputState DefaultSinkState()
 {
     SinkQuery query;
     query.pLoop = pa_mainloop_new();
@@ -80,7 +86,7 @@ std::string DefaultSinkDescription()
         pa_context_unref(query.pContext);
     }
     pa_mainloop_free(query.pLoop);
-    return query.description;
+    return query.state;
 }
 
 std::string OneLine(std::string text)
@@ -112,10 +118,17 @@ std::string AlsaDefaultDescription()
 
 } // namespace
 
+SoundOutputState QuerySoundOutput()
+{
+    SoundOutputState state = DefaultSinkState();
+    if (state.sName.empty())
+        state.sName = AlsaDefaultDescription();
+    if (state.sName.empty())
+        state.sName = "default";
+    return state;
+}
+
 std::string SoundOutputName()
 {
-    std::string name = DefaultSinkDescription();
-    if (name.empty())
-        name = AlsaDefaultDescription();
-    return name.empty() ? "default" : name;
+    return QuerySoundOutput().sName;
 }
