@@ -47,6 +47,23 @@ void CResultsKeeper::NewSession(int nInterval)
     const std::time_t start = std::max(std::time(nullptr), m_session.m_info.startTime + 1);
     m_session = CResultSession({start, m_nSampleRate, nInterval, {}});
     m_bWarned = false;
+    if (m_found)
+        ApplyFound(*m_found);
+    if (m_onChanged)
+        m_onChanged();
+    if (m_onNewSession)
+        m_onNewSession();
+}
+
+void CResultsKeeper::ApplyFound(const FoundProfile& found)
+{
+    m_found = found;
+    if (!m_session.m_results.empty())
+        return;
+    SessionInfo& info = m_session.m_info;
+    info.soundOutput = found.output.sName;
+    info.nVolumePercent = found.output.nVolumePercent;
+    info.profile = found.choice.profile ? std::optional(found.choice.profile->ForSession()) : std::nullopt;
     if (m_onChanged)
         m_onChanged();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "CResultSession.h"
+#include "CProfileFinder.h"
 #include "CSessionStore.h"
 #include "PresentationEnd.h"
 
@@ -25,11 +26,18 @@ public:
     void NewSession(int nInterval);
     // Writes the session now if a change is waiting.
     void Flush();
+    // The output, its volume and the profile in force. A session that holds
+    // results keeps the ones it was measured with; the next session takes them.
+    void ApplyFound(const FoundProfile& found);
 
     CResultSession m_session;
     CSessionStore m_store;
     // Told after every change of the session, before it is written.
     std::function<void()> m_onChanged;
+    // Told when a new session starts, so that its output and profile are looked up again.
+    std::function<void()> m_onNewSession;
+    // The latest look-up; nothing until one has finished.
+    std::optional<FoundProfile> m_found;
 
 private:
     void Changed();

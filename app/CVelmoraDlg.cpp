@@ -1,6 +1,7 @@
 #include "CVelmoraDlg.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -14,6 +15,8 @@
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CHelpViewer.h"
+#include "CProfileFinder.h"
+#include "CProfileStore.h"
 #include "CResultsDlg.h"
 #include "CResultsKeeper.h"
 #include "COscillator.h"
@@ -25,6 +28,7 @@
 #include "MessageBox.h"
 #include "MMSystem.h"
 #include "Resources.h"
+#include "SafetyCap.h"
 
 CVelmoraDlg* g_pMainDlg = nullptr;
 double g_dLevel = 0.0;
@@ -36,6 +40,8 @@ namespace {
 const QString kAutoCaption = QStringLiteral("自動");
 const QString kManualCaption = QStringLiteral("手動");
 const QString kStopCaption = QStringLiteral("停止");
+const QString kLoudQuestion = QStringLiteral("80 dB HL を超える大きな音が鳴ることがあります。\n"
+                                             "ヘッドホンの音量を確かめてから続けてください。続けますか?");
 
 constexpr int kSliderMin = 0;
 constexpr int kSliderMax = 100;
@@ -45,6 +51,12 @@ void SetSliderPos(QSlider* pSlider, int nPos)
 {
     const QSignalBlocker blocker(pSlider);
     pSlider->setValue(nPos);
+}
+
+// The slider position whose amplitude is dLevel.
+int PositionOfLevel(double dLevel)
+{
+    return static_cast<int>(std::lround(100.0 * std::log10(dLevel * 1000.0) / 3.0));
 }
 
 UINT TimerPeriodMin()
@@ -82,7 +94,13 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_cmbDirection(nullptr),
       m_nPresentationTicks(0),
       m_pResults(nullptr),
-      m_pResultsDlg(nullptr)
+      m_pResultsDlg(nullptr),
+      m_pFinder(nullptr),
+      m_askLoudLevel([this] {
+          return QMessageBox::warning(this, QStringLiteral("大きな音"), kLoudQuestion,
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+      }),
+      m_loudConfirmedFor(0)
 {
     ConnectHandlers();
 }
@@ -164,6 +182,15 @@ BOOL CVelmoraDlg::OnInitDialog()
         if (m_pResults != nullptr)
             m_pResults->OnPresentationEnd(end, m_setup.nInterval);
     };
+    m_pFinder = new CProfileFinder(CProfileStore::DefaultFolder(), [this](const FoundProfile& found) {
+        m_pResults->ApplyFound(found);
+        ApplyLevelCap();
+    });
+    m_pResults->m_onNewSession = [this] {
+        ApplyLevelCap();
+        m_pFinder->Find();
+    };
+    m_pFinder->Find();
     SetupChannels();
     SetupDirection();
     return TRUE;
@@ -289,6 +316,8 @@ void CVelmoraDlg::OnDestroy()
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
     // That stop reported the last result; the keeper writes it before it goes.
+    delete m_pFinder;
+    m_pFinder = nullptr;
     delete m_pResultsDlg;
     m_pResultsDlg = nullptr;
     delete m_pResults;
@@ -302,6 +331,42 @@ void CVelmoraDlg::OnDestroy()
 double CVelmoraDlg::LevelOf(int nPos)
 {
     return std::pow(1000.0, nPos / 100.0) / 1000.0;
+}
+
+const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
+{
+    if (m_pResults == nullptr || !m_pResults->m_session.m_info.profile)
+        return nullptr;
+    return &*m_pResults->m_session.m_info.profile;
+}
+
+int CVelmoraDlg::TopPosition(int nFrequency) const
+{
+    const double dCap = CapDbfs(SessionProfileInUse(), nFrequency);
+    int nPos = kSliderMax;
+    // A hundredth of a decibel: positions land on tenths, the cap anywhere.
+    while (nPos > kSliderMin && LevelDbfsOfPosition(nPos) > dCap + 0.01)
+        --nPos;
+    return nPos;
+}
+
+void CVelmoraDlg::ApplyLevelCap()
+{
+    for (const ChannelEntry& channel : m_channels) {
+        const QSignalBlocker blocker(channel.pSlider);
+        channel.pSlider->setMaximum(TopPosition(channel.nFrequency));
+    }
+}
+
+bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)
+{
+    if (!NeedsConfirmation(SessionProfileInUse(), nFrequency, LevelDbfsOfPosition(nPos)) ||
+        m_loudConfirmedFor == m_pResults->m_session.m_info.startTime)
+        return true;
+    if (!m_askLoudLevel())
+        return false;
+    m_loudConfirmedFor = m_pResults->m_session.m_info.startTime;
+    return true;
 }
 
 double CVelmoraDlg::LevelFromSlider()
@@ -356,7 +421,7 @@ void CVelmoraDlg::StopAndReport(EEnding ending)
     const ChannelEntry& channel = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand];
     const PresentationEnd end{m_nActiveEar,        m_nActiveBand,      channel.nFrequency,
                               m_nMode == MODE_AUTO, m_setup.nStep,      channel.pSlider->value(),
-                              ending,              m_nPresentationTicks};
+                              ending,              m_nPresentationTicks, channel.pSlider->maximum()};
     StopPresentation();
     if (m_onPresentationEnd)
         m_onPresentationEnd(end);
@@ -365,12 +430,16 @@ void CVelmoraDlg::StopAndReport(EEnding ending)
 void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                                     UINT uPeriodMin)
 {
+    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+    // A sweep may climb to the channel's top; a manual tone starts at its slider.
+    const int nLoudest = nMode == MODE_AUTO ? channel.pSlider->maximum() : channel.pSlider->value();
+    if (!ConfirmLoudLevel(channel.nFrequency, nLoudest))
+        return;
     m_nMode = nMode;
     m_nActiveEar = nEar;
     m_nActiveBand = nBand;
     m_nPresentationTicks = 0;
     timeBeginPeriod(uPeriodMin);
-    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
     if (nMode == MODE_AUTO)
         SetSliderPos(channel.pSlider, m_setup.nStep == 1 ? kSliderMin : kSliderMax);
     g_dLevel = LevelFromSlider();
@@ -416,8 +485,9 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
         return;
     const std::int32_t n = ++g_nTickCount;
     const std::int32_t k = ++m_nPresentationTicks;
-    if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(kSliderMax) || g_dLevel < LevelOf(kSliderMin))) {
-        const EEnding ending = g_dLevel > LevelOf(kSliderMax) ? EEnding::AboveRange : EEnding::BelowRange;
+    const int nTop = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand].pSlider->maximum();
+    if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(nTop) || g_dLevel < LevelOf(kSliderMin))) {
+        const EEnding ending = g_dLevel > LevelOf(nTop) ? EEnding::AboveRange : EEnding::BelowRange;
         Toggle(MODE_AUTO, m_nActiveEar, m_nActiveBand, ending);
         return;
     }
@@ -459,9 +529,13 @@ void CVelmoraDlg::OnHScroll(UINT, UINT, QAbstractSlider* pScrollBar)
 {
     for (int nEar = 0; nEar < 2; ++nEar) {
         for (int nBand = 0; nBand < BAND_COUNT; ++nBand) {
-            if (m_channels[nEar * BAND_COUNT + nBand].pSlider == pScrollBar && nEar == m_nActiveEar &&
-                nBand == m_nActiveBand)
-                g_dLevel = LevelFromSlider();
+            const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+            if (channel.pSlider != pScrollBar || nEar != m_nActiveEar || nBand != m_nActiveBand)
+                continue;
+            // Refused: the tone stays where it was.
+            if (!ConfirmLoudLevel(channel.nFrequency, channel.pSlider->value()))
+                SetSliderPos(channel.pSlider, PositionOfLevel(g_dLevel));
+            g_dLevel = LevelFromSlider();
         }
     }
 }

@@ -5,6 +5,7 @@
 // OnPresentationTick, which only posts the tick back to this window.
 #include <QIcon>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "CDialog.h"
@@ -15,9 +16,11 @@
 #include "SetupData.h"
 
 class CConfigControl;
+class CProfileFinder;
 class CResultsDlg;
 class CResultsKeeper;
 class CStereoSynthesis;
+struct SessionProfile;
 class COscillator;
 class QAbstractSlider;
 class QComboBox;
@@ -64,6 +67,16 @@ public:
 
     // Amplitude of slider position p: 1000^(p/100) / 1000.
     static double LevelOf(int nPos);
+    // The highest slider position a channel may play: the top, or lower when the
+    // session's profile puts the level cap below it.
+    int TopPosition(int nFrequency) const;
+    // Sets every slider's top to its channel's TopPosition.
+    void ApplyLevelCap();
+    // True when a tone at slider position nPos may play: below the loud level, or
+    // confirmed once in this session.
+    bool ConfirmLoudLevel(int nFrequency, int nPos);
+    // The current session's calibration, or null.
+    const SessionProfile* SessionProfileInUse() const;
 
     char m_szCurrentDir[MAX_PATH];
     SetupData m_setup;
@@ -87,6 +100,12 @@ public:
     // The current session's results and their window, once opened.
     CResultsKeeper* m_pResults;
     CResultsDlg* m_pResultsDlg;
+    // Looks up the output, its volume and the calibration profile off the window thread.
+    CProfileFinder* m_pFinder;
+    // Asks whether a loud tone may play; a test puts its own answer here.
+    std::function<bool()> m_askLoudLevel;
+    // The session whose loud tones were confirmed; 0 for none.
+    std::time_t m_loudConfirmedFor;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

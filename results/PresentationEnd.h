@@ -18,4 +18,5 @@ struct PresentationEnd {
     int nSliderPos;  // the slider's position at the end, 0 … 100
     EEnding ending;
     int nTicks;      // timer ticks the presentation lasted; one cycle is three
+    int nTopPos = 100; // the highest position the channel may play: lower under a level cap
 };

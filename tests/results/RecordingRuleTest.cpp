@@ -20,6 +20,12 @@ PresentationEnd Auto(int nEar, int nBand, int nStep, int nPos, EEnding ending, i
     return {nEar, nBand, TEST_FREQUENCIES[nBand], true, nStep, nPos, ending, nTicks};
 }
 
+PresentationEnd Capped(PresentationEnd end, int nTopPos)
+{
+    end.nTopPos = nTopPos;
+    return end;
+}
+
 struct Delete {
     int nEar;
     int nFrequency;
@@ -54,6 +60,8 @@ TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
          Expected{0.0, EMethod::AutoUp, EFlag::AboveRange}},
         {"downward sweep that left the bottom by itself", Auto(0, 0, -1, 0, EEnding::BelowRange, 300), 0, 125,
          Expected{-60.0, EMethod::AutoDown, EFlag::BelowRange}},
+        {"upward sweep that reached a level cap at position 75",
+         Capped(Auto(1, 7, 1, 75, EEnding::AboveRange, 252), 75), 1, 8000, Expected{-15.0, EMethod::AutoUp, EFlag::AboveRange}},
         {"a wrong row pressed and corrected at once", Manual(0, 5, 40, 2), 0, 3000, std::nullopt},
         {"an upward sweep shorter than one cycle", Auto(0, 6, 1, 1, EEnding::Stopped, 0), 0, 4000, std::nullopt},
         {"exactly one cycle counts", Manual(0, 6, 10, 3), 0, 4000, Expected{-54.0, EMethod::Manual, EFlag::Ok}},
@@ -85,7 +93,7 @@ TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
         EXPECT_EQ(record->flag, step.expected->flag);
         EXPECT_EQ(record->recordedAt, kNow);
     }
-    EXPECT_EQ(session.m_results.size(), 6u) << "one result per channel";
+    EXPECT_EQ(session.m_results.size(), 7u) << "one result per channel";
     EXPECT_FALSE(session.Remove(1, 2000)) << "nothing left to delete";
     for (std::size_t i = 1; i < session.m_results.size(); ++i) {
         const ResultRecord& a = session.m_results[i - 1];
