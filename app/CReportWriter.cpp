@@ -10,6 +10,7 @@
 
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
+#include "CHearingSummary.h"
 #include "CResultSummary.h"
 #include "CResultTable.h"
 #include "PdfRadicalNames.h"
@@ -88,7 +89,9 @@ bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, c
     y = DrawTable(painter, chart.bottom() + dWidth * 0.03, dWidth, CResultTable(current, baseline));
     y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
     if (baseline != nullptr)
-        DrawLine(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
+        y = DrawLine(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
+    for (const QString& line : CHearingSummary::Lines(current))
+        y = DrawLine(painter, y, dWidth, line);
     return painter.end();
 }
 

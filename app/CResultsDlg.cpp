@@ -15,6 +15,7 @@
 
 #include "CAudiogramView.h"
 #include "CReportWriter.h"
+#include "CHearingSummary.h"
 #include "CResultSummary.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
@@ -78,6 +79,10 @@ void CResultsDlg::BuildLayout()
     m_pComparison = new QLabel;
     m_pComparison->setWordWrap(true);
     left->addWidget(m_pComparison);
+    m_pHearing = new QLabel;
+    m_pHearing->setWordWrap(true);
+    m_pHearing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    left->addWidget(m_pHearing);
 
     auto* buttons = new QHBoxLayout;
     left->addLayout(buttons);
@@ -123,6 +128,12 @@ void CResultsDlg::Refresh()
     m_pAverages->setText(CResultSummary::Averages(session));
     m_pComparison->setText(m_baseline ? CResultSummary::Comparison(session, *m_baseline) : QString());
     m_pComparison->setVisible(m_baseline.has_value());
+    QStringList hearing = CHearingSummary::Lines(session);
+    const QString mismatch = CHearingSummary::VolumeMismatch(m_pKeeper->m_found, session);
+    if (!mismatch.isEmpty())
+        hearing.prepend(mismatch);
+    m_pHearing->setText(hearing.join(QStringLiteral("\n")));
+    m_pHearing->setVisible(!hearing.isEmpty());
     UpdateDeleteButton();
 }
 

@@ -41,6 +41,8 @@ public:
     QLabel* m_pDetails;
     QLabel* m_pAverages;
     QLabel* m_pComparison;
+    // Hearing levels under the session's profile, or the volume that differs from it.
+    QLabel* m_pHearing;
     QListWidget* m_pHistory;
     QPushButton* m_pDelete;
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
