@@ -94,6 +94,10 @@ void CResultsDlg::BuildLayout()
     connect(AddButton(buttons, QStringLiteral("PDF…")), &QPushButton::clicked, this, [this] { OnBnClickedPdf(); });
     connect(AddButton(buttons, QStringLiteral("PNG…")), &QPushButton::clicked, this, [this] { OnBnClickedPng(); });
     connect(AddButton(buttons, QStringLiteral("CSV…")), &QPushButton::clicked, this, [this] { OnBnClickedCsv(); });
+    connect(AddButton(buttons, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
+        if (m_openCalibration)
+            m_openCalibration();
+    });
     connect(AddButton(buttons, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
 
     auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));

@@ -45,6 +45,8 @@ public:
     QLabel* m_pHearing;
     QListWidget* m_pHistory;
     QPushButton* m_pDelete;
+    // Opens the calibration window; set by the main window.
+    std::function<void()> m_openCalibration;
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
     std::vector<HistoryEntry> m_history;
     std::optional<CResultSession> m_baseline;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "CAboutDlg.h"
+#include "CCalibrationDlg.h"
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CHelpViewer.h"
@@ -100,7 +101,9 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
           return QMessageBox::warning(this, QStringLiteral("大きな音"), kLoudQuestion,
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
       }),
-      m_loudConfirmedFor(0)
+      m_loudConfirmedFor(0),
+      m_bSteadyTone(false),
+      m_pCalibrationDlg(nullptr)
 {
     ConnectHandlers();
 }
@@ -290,11 +293,26 @@ void CVelmoraDlg::OnBnClickedHelp()
 
 void CVelmoraDlg::OnBnClickedResults()
 {
-    if (m_pResultsDlg == nullptr)
+    if (m_pResultsDlg == nullptr) {
         m_pResultsDlg = new CResultsDlg(m_pResults, [this] { return m_setup.nInterval; }, this);
+        m_pResultsDlg->m_openCalibration = [this] { OpenCalibration(); };
+    }
     m_pResultsDlg->show();
     m_pResultsDlg->raise();
     m_pResultsDlg->activateWindow();
+}
+
+void CVelmoraDlg::OpenCalibration()
+{
+    if (m_pCalibrationDlg == nullptr) {
+        CCalibrationDlg::Sound sound{
+            [this](int nFrequency, int nEar, double dDbfs) { return PlaySteadyTone(nFrequency, nEar, dDbfs); },
+            [this] { StopSteadyTone(); }};
+        m_pCalibrationDlg = new CCalibrationDlg(m_pResults, std::move(sound), [this] { m_pFinder->Find(); }, this);
+    }
+    m_pCalibrationDlg->show();
+    m_pCalibrationDlg->raise();
+    m_pCalibrationDlg->activateWindow();
 }
 
 void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
@@ -315,6 +333,9 @@ void CVelmoraDlg::OnDestroy()
     // or device outlives the engine and the window.
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    delete m_pCalibrationDlg;
+    m_pCalibrationDlg = nullptr;
+    StopSteadyTone();
     // That stop reported the last result; the keeper writes it before it goes.
     delete m_pFinder;
     m_pFinder = nullptr;
@@ -331,6 +352,42 @@ void CVelmoraDlg::OnDestroy()
 double CVelmoraDlg::LevelOf(int nPos)
 {
     return std::pow(1000.0, nPos / 100.0) / 1000.0;
+}
+
+bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
+{
+    if (m_nMode != MODE_NONE) {
+        RestoreCaption(m_nMode, m_nActiveEar, m_nActiveBand);
+        StopAndReport(EEnding::Stopped);
+        m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+    }
+    StopSteadyTone();
+    // The meter must measure the level the offsets are computed for, not a capped one.
+    if (dDbfs > CapDbfs(SessionProfileInUse(), nFrequency)) {
+        AfxMessageBox("この音量では校正音が 100 dB HL を超えます。音量を下げてから校正してください。");
+        return false;
+    }
+    COscillator* pOscillator = Oscillator0();
+    if (pOscillator == nullptr)
+        return false;
+    pOscillator->m_dAmplitude = std::pow(10.0, dDbfs / 20.0);
+    pOscillator->m_dFrequency = static_cast<double>(nFrequency);
+    pOscillator->SetGate(TRUE);
+    m_pSynth->m_bLeftChannel = nEar == EAR_LEFT ? 1 : 0;
+    m_pSynth->m_bRightChannel = nEar == EAR_LEFT ? 0 : 1;
+    // No ticks: the tone runs steadily until stopped.
+    m_pSynth->m_nTickInterval = 0;
+    m_pSynth->Start();
+    m_bSteadyTone = true;
+    return true;
+}
+
+void CVelmoraDlg::StopSteadyTone()
+{
+    if (!m_bSteadyTone)
+        return;
+    m_bSteadyTone = false;
+    m_pSynth->Stop();
 }
 
 const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
@@ -430,6 +487,7 @@ void CVelmoraDlg::StopAndReport(EEnding ending)
 void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                                     UINT uPeriodMin)
 {
+    StopSteadyTone();
     const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
     // A sweep may climb to the channel's top; a manual tone starts at its slider.
     const int nLoudest = nMode == MODE_AUTO ? channel.pSlider->maximum() : channel.pSlider->value();

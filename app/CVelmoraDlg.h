@@ -15,6 +15,7 @@
 #include "Resource.h"
 #include "SetupData.h"
 
+class CCalibrationDlg;
 class CConfigControl;
 class CProfileFinder;
 class CResultsDlg;
@@ -75,6 +76,13 @@ public:
     // True when a tone at slider position nPos may play: below the loud level, or
     // confirmed once in this session.
     bool ConfirmLoudLevel(int nFrequency, int nPos);
+    // A steady tone on one ear for a sound level meter, through the same engine;
+    // a running presentation ends first. False, with a message, when the level
+    // cap forbids it.
+    bool PlaySteadyTone(int nFrequency, int nEar, double dDbfs);
+    void StopSteadyTone();
+    // Opens the calibration window, beside the results window.
+    void OpenCalibration();
     // The current session's calibration, or null.
     const SessionProfile* SessionProfileInUse() const;
 
@@ -106,6 +114,8 @@ public:
     std::function<bool()> m_askLoudLevel;
     // The session whose loud tones were confirmed; 0 for none.
     std::time_t m_loudConfirmedFor;
+    bool m_bSteadyTone;
+    CCalibrationDlg* m_pCalibrationDlg;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
