@@ -1,7 +1,8 @@
 #pragma once
 // The results as a grid of text, the same for the window and the PDF: a header
 // row of frequencies and the four-frequency average, the right ear's row, the
-// left ear's row, and with a baseline one row of differences per ear.
+// left ear's row, with a baseline one row of differences per ear, and with a
+// calibration profile one row of hearing levels per ear (its average: 4分法B).
 #include <QString>
 #include <QStringList>
 #include <vector>
