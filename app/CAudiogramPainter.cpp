@@ -8,19 +8,21 @@
 
 #include "CResultSession.h"
 #include "CResultTable.h"
+#include "HearingLevels.h"
 
 const QColor CAudiogramPainter::RIGHT_COLOR(220, 0, 0);
 const QColor CAudiogramPainter::LEFT_COLOR(0, 0, 220);
 const QColor CAudiogramPainter::BASELINE_COLOR(150, 150, 150);
 const QColor CAudiogramPainter::GRID_COLOR(205, 205, 205);
+const QColor CAudiogramPainter::REACH_COLOR(232, 244, 226);
 
 namespace {
 
 constexpr double kLowestHz = 125.0;
 constexpr double kOctaves = 7.0;    // 125 Hz … 16 kHz
-constexpr double kTopDb = -10.0;    // room above 0 dB for the arrows
-constexpr double kBottomDb = 70.0;  // and below 60 dB
 constexpr double kDbPerUnit = 20.0;
+constexpr double kGridStepDb = 10.0;
+constexpr double kArrowRoomDb = 10.0; // above and below the grid
 const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
 
 QString BaselineLegend(const CResultSession* baseline)
@@ -30,7 +32,13 @@ QString BaselineLegend(const CResultSession* baseline)
 
 } // namespace
 
-CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
+CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale)
+    : m_scale(scale),
+      m_dGridTop(scale == EScale::HearingLevel ? -10.0 : 0.0),
+      m_dGridBottom(scale == EScale::HearingLevel ? 120.0 : 60.0),
+      m_dTopDb(m_dGridTop - kArrowRoomDb),
+      m_dBottomDb(m_dGridBottom + kArrowRoomDb),
+      m_area(area)
 {
     // Room for the level labels on the left, the frequency labels above and the
     // note below, in proportion to the chart so that it scales as a whole.
@@ -38,11 +46,11 @@ CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
     constexpr double kTopRoom = 0.1;
     constexpr double kBottomRoom = 0.6;
     const double dUnitsWide = kOctaves + 1.0 + kLeftRoom;
-    const double dUnitsHigh = (kBottomDb - kTopDb) / kDbPerUnit + kTopRoom + kBottomRoom;
+    const double dUnitsHigh = (m_dBottomDb - m_dTopDb) / kDbPerUnit + kTopRoom + kBottomRoom;
     m_dUnit = std::min(area.width() / dUnitsWide, area.height() / dUnitsHigh);
     m_dFontSize = std::max(6.0, m_dUnit * 0.13);
     m_dSymbolRadius = std::max(4.0, m_dUnit * 0.09);
-    const QSizeF plotSize(m_dUnit * (kOctaves + 1.0), m_dUnit * (kBottomDb - kTopDb) / kDbPerUnit);
+    const QSizeF plotSize(m_dUnit * (kOctaves + 1.0), m_dUnit * (m_dBottomDb - m_dTopDb) / kDbPerUnit);
     const double dLeft = area.left() + (area.width() - m_dUnit * dUnitsWide) / 2.0 + m_dUnit * kLeftRoom;
     const double dTop = area.top() + (area.height() - m_dUnit * dUnitsHigh) / 2.0 + m_dUnit * kTopRoom;
     m_plot = QRectF(QPointF(dLeft, dTop), plotSize);
@@ -51,13 +59,20 @@ CAudiogramPainter::CAudiogramPainter(const QRectF& area) : m_area(area)
 QPointF CAudiogramPainter::PointOf(double dFrequency, double dLevelDb) const
 {
     return {m_plot.left() + m_dUnit * (0.5 + std::log2(dFrequency / kLowestHz)),
-            m_plot.top() + m_dUnit * (dLevelDb - kTopDb) / kDbPerUnit};
+            m_plot.top() + m_dUnit * (dLevelDb - m_dTopDb) / kDbPerUnit};
 }
 
 void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const
 {
+    if (m_scale == EScale::Relative && current.m_info.profile) {
+        CAudiogramPainter(m_area, EScale::HearingLevel).Paint(painter, current, baseline);
+        return;
+    }
+    if (m_scale == EScale::HearingLevel && baseline != nullptr && !baseline->m_info.profile)
+        baseline = nullptr;
     painter.save();
     painter.fillRect(m_area, Qt::white);
+    PaintReach(painter, current);
     QFont font = painter.font();
     font.setPixelSize(static_cast<int>(std::lround(m_dFontSize)));
     painter.setFont(font);
@@ -73,6 +88,32 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     painter.restore();
 }
 
+std::optional<double> CAudiogramPainter::LevelOf(const CResultSession& session, const ResultRecord& record) const
+{
+    if (m_scale == EScale::Relative)
+        return record.LevelDb();
+    return session.m_info.profile ? RecordDbHl(record, *session.m_info.profile) : std::nullopt;
+}
+
+// Where this output at this volume cannot test is left white.
+void CAudiogramPainter::PaintReach(QPainter& painter, const CResultSession& session) const
+{
+    if (m_scale == EScale::Relative || !session.m_info.profile)
+        return;
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        const std::optional<LevelBand> band = ReachableBand(*session.m_info.profile, nFrequency);
+        if (!band)
+            continue;
+        const double dLow = std::clamp(band->dLow, m_dGridTop, m_dGridBottom);
+        const double dHigh = std::clamp(band->dHigh, m_dGridTop, m_dGridBottom);
+        const double dHalfWidth = m_dUnit * 0.18;
+        const QPointF top = PointOf(nFrequency, dLow);
+        const QPointF bottom = PointOf(nFrequency, dHigh);
+        painter.fillRect(QRectF(QPointF(top.x() - dHalfWidth, top.y()), QPointF(bottom.x() + dHalfWidth, bottom.y())),
+                         REACH_COLOR);
+    }
+}
+
 void CAudiogramPainter::PaintGrid(QPainter& painter) const
 {
     // Sharp one-pixel lines: the grid is what a reader measures against.
@@ -80,10 +121,11 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
     painter.setPen(QPen(GRID_COLOR, 0));
     for (const int nFrequency : TEST_FREQUENCIES) {
         const double x = PointOf(nFrequency, 0.0).x();
-        painter.drawLine(QPointF(x, PointOf(kLowestHz, 0.0).y()), QPointF(x, PointOf(kLowestHz, 60.0).y()));
+        painter.drawLine(QPointF(x, PointOf(kLowestHz, m_dGridTop).y()),
+                         QPointF(x, PointOf(kLowestHz, m_dGridBottom).y()));
     }
-    for (int nDb = 0; nDb <= 60; nDb += 10) {
-        const double y = PointOf(kLowestHz, nDb).y();
+    for (double dDb = m_dGridTop; dDb <= m_dGridBottom; dDb += kGridStepDb) {
+        const double y = PointOf(kLowestHz, dDb).y();
         painter.drawLine(QPointF(PointOf(kLowestHz, 0.0).x(), y), QPointF(PointOf(16000.0, 0.0).x(), y));
     }
 }
@@ -92,7 +134,7 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
 {
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
-    const double dLabelsBottom = PointOf(kLowestHz, 0.0).y() - m_dUnit * 0.12;
+    const double dLabelsBottom = PointOf(kLowestHz, m_dGridTop).y() - m_dUnit * 0.12;
     for (int nBand = 0; nBand < 10; ++nBand) {
         const double x = PointOf(TEST_FREQUENCIES[nBand], 0.0).x();
         painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
@@ -101,18 +143,22 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
     painter.drawText(QRectF(PointOf(16000.0, 0.0).x() + m_dUnit * 0.2, dLabelsBottom - dTextHeight, m_dUnit,
                             dTextHeight),
                      Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Hz"));
-    for (int nDb = 0; nDb <= 60; nDb += 10) {
-        const double y = PointOf(kLowestHz, nDb).y();
+    for (double dDb = m_dGridTop; dDb <= m_dGridBottom; dDb += kGridStepDb) {
+        const double y = PointOf(kLowestHz, dDb).y();
         painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, y - dTextHeight / 2.0, m_dUnit * 0.5, dTextHeight),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(nDb));
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(dDb));
     }
     painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, dLabelsBottom - dTextHeight, m_dUnit * 0.5, dTextHeight),
-                     Qt::AlignRight | Qt::AlignBottom, QStringLiteral("dB"));
+                     Qt::AlignRight | Qt::AlignBottom,
+                     m_scale == EScale::HearingLevel ? QStringLiteral("dB HL") : QStringLiteral("dB"));
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                         QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
-                                        "校正された聴力レベルではありません。"));
+                     m_scale == EScale::HearingLevel
+                         ? QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
+                               QStringLiteral("矢印: 範囲外　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                         : QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
+                               QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
+                                              "校正された聴力レベルではありません。"));
 }
 
 void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& session, int nEar,
@@ -123,9 +169,10 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
     // Out-of-range results are no thresholds, so the line does not pass through them.
     QPainterPath line;
     for (const ResultRecord& record : session.m_results) {
-        if (record.nEar != nEar || record.flag != EFlag::Ok)
+        const std::optional<double> level = LevelOf(session, record);
+        if (record.nEar != nEar || record.flag != EFlag::Ok || !level)
             continue;
-        const QPointF point = PointOf(record.nFrequency, record.LevelDb());
+        const QPointF point = PointOf(record.nFrequency, *level);
         if (line.elementCount() == 0)
             line.moveTo(point);
         else
@@ -133,9 +180,10 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
     }
     painter.drawPath(line);
     for (const ResultRecord& record : session.m_results) {
-        if (record.nEar != nEar)
+        const std::optional<double> level = LevelOf(session, record);
+        if (record.nEar != nEar || !level)
             continue;
-        const QPointF centre = PointOf(record.nFrequency, record.LevelDb());
+        const QPointF centre = PointOf(record.nFrequency, *level);
         PaintSymbol(painter, nEar, centre);
         if (record.flag != EFlag::Ok)
             PaintArrow(painter, nEar, centre);

@@ -6,33 +6,49 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <optional>
 
 class CResultSession;
 class QPainter;
+struct ResultRecord;
 
 class CAudiogramPainter {
 public:
-    // Lays the chart out in area, in the painter's coordinates.
-    explicit CAudiogramPainter(const QRectF& area);
+    // Relative dB (0 … 60), or dB HL (−10 … 120) under a calibration profile.
+    enum class EScale { Relative, HearingLevel };
 
-    // baseline may be null.
+    // Lays the chart out in area, in the painter's coordinates.
+    explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative);
+
+    // baseline may be null. A session with a profile is drawn in dB HL, with the
+    // band each frequency can reach shaded; a baseline without one is left out then.
     void Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
 
-    // Where a level in relative dB (0 … 60) at a frequency lies.
+    // Where a level in the chart's scale at a frequency lies.
     QPointF PointOf(double dFrequency, double dLevelDb) const;
 
     static const QColor RIGHT_COLOR;
     static const QColor LEFT_COLOR;
     static const QColor BASELINE_COLOR;
     static const QColor GRID_COLOR;
+    static const QColor REACH_COLOR;
+
+    EScale m_scale;
+    double m_dGridTop;    // the first and last level line
+    double m_dGridBottom;
+    double m_dTopDb;      // the plot's edges, with room for the arrows
+    double m_dBottomDb;
 
     QRectF m_area;
-    QRectF m_plot;   // the grid from half an octave below 125 Hz to half above 16 kHz, −10 … 70 dB
+    QRectF m_plot;   // the grid from half an octave below 125 Hz to half above 16 kHz
     double m_dUnit;  // pixels of one octave and of 20 dB
     double m_dFontSize;
     double m_dSymbolRadius;
 
 private:
+    void PaintReach(QPainter& painter, const CResultSession& session) const;
+    // The record's level in this chart's scale; nothing when it has none.
+    std::optional<double> LevelOf(const CResultSession& session, const ResultRecord& record) const;
     void PaintGrid(QPainter& painter) const;
     // The note below the chart names the grey baseline when there is one.
     void PaintLabels(QPainter& painter, const CResultSession* baseline) const;

@@ -10,6 +10,7 @@
 
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
+#include "CHearingSummary.h"
 #include "CResultSummary.h"
 #include "GuidedResults.h"
 #include "CResultTable.h"
@@ -59,7 +60,8 @@ double DrawTable(QPainter& painter, double dTop, double dWidth, const CResultTab
     const double dCell = (dWidth - dFirst) / static_cast<double>(table.m_rows.front().size() - 1);
     for (std::size_t nRow = 0; nRow < table.m_rows.size(); ++nRow) {
         const QStringList& row = table.m_rows[nRow];
-        const bool bGrey = !table.m_bComparable && nRow >= CResultTable::FIRST_DIFFERENCE_ROW;
+        const bool bGrey = !table.m_bComparable && nRow >= CResultTable::FIRST_DIFFERENCE_ROW &&
+                           nRow < CResultTable::END_DIFFERENCE_ROW;
         double x = 0.0;
         for (int i = 0; i < row.size(); ++i) {
             const QRectF cell(x, dTop, i == 0 ? dFirst : dCell, dRowHeight);
@@ -99,6 +101,8 @@ void DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSess
         if (!verdict.isEmpty())
             y = DrawVerdict(painter, y, dWidth, verdict);
     }
+    for (const QString& line : CHearingSummary::Lines(current))
+        y = DrawLine(painter, y, dWidth, line);
     if (current.m_guided)
         y = DrawGuidedFigures(painter, y, dWidth, *current.m_guided);
     y = DrawLine(painter, y, dWidth, QString());

@@ -1,6 +1,7 @@
 #include "CResultTable.h"
 
 #include "CResultSession.h"
+#include "HearingLevels.h"
 #include "ResultComparison.h"
 
 namespace {
@@ -64,6 +65,24 @@ QStringList DifferenceRow(const CResultSession& current, const CResultSession& b
     return row;
 }
 
+// dB HL under the session's profile, marked like the relative levels; the average is 4分法B.
+QStringList HearingLevelRow(const CResultSession& session, int nEar)
+{
+    QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 HL") : QStringLiteral("左 HL")};
+    const auto levels = EarHearingLevels(session, *session.m_info.profile, nEar);
+    for (const int nFrequency : TEST_FREQUENCIES) {
+        const ResultRecord* record = session.Find(nEar, nFrequency);
+        const std::optional<double> dbHl = record != nullptr ? RecordDbHl(*record, *session.m_info.profile) : std::nullopt;
+        const QString mark = !dbHl || record->flag == EFlag::Ok ? QString()
+                             : record->flag == EFlag::AboveRange ? QStringLiteral(">")
+                                                                 : QStringLiteral("<");
+        row << (dbHl ? mark + QString::number(*dbHl, 'f', 1) : QString());
+    }
+    const auto average = HearingAverage(levels, EAverage::FourB);
+    row << (average ? QString::number(average->dDbHl, 'f', 1) : QString());
+    return row;
+}
+
 } // namespace
 
 CResultTable::CResultTable(const CResultSession& current, const CResultSession* baseline)
@@ -79,11 +98,18 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
         m_rows.push_back(LevelRow(current, EarOfRow(nRow)));
         m_tips.push_back(TipRow(current, EarOfRow(nRow)));
     }
-    if (baseline == nullptr)
-        return;
-    for (int nRow = 1; nRow <= 2; ++nRow) {
-        m_rows.push_back(DifferenceRow(current, *baseline, EarOfRow(nRow)));
-        m_tips.emplace_back();
+    if (baseline != nullptr) {
+        for (int nRow = 1; nRow <= 2; ++nRow) {
+            m_rows.push_back(DifferenceRow(current, *baseline, EarOfRow(nRow)));
+            m_tips.emplace_back();
+        }
+    }
+    // Last, so that the rows of results keep their places.
+    if (current.m_info.profile) {
+        for (int nRow = 1; nRow <= 2; ++nRow) {
+            m_rows.push_back(HearingLevelRow(current, EarOfRow(nRow)));
+            m_tips.emplace_back();
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The results as a grid of text, the same for the window and the PDF: a header
 // row of frequencies and the four-frequency average, the right ear's row, the
-// left ear's row, and with a baseline one row of differences per ear.
+// left ear's row, with a baseline one row of differences per ear, and with a
+// calibration profile one row of hearing levels per ear (its average: 4分法B).
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -27,8 +28,9 @@ public:
     // False when the baseline cannot be compared: its difference rows are then
     // shown greyed, with the reason.
     bool m_bComparable;
-    // The first row of differences.
+    // The rows of differences, one per ear; rows of hearing levels may follow.
     static constexpr int FIRST_DIFFERENCE_ROW = 3;
+    static constexpr int END_DIFFERENCE_ROW = FIRST_DIFFERENCE_ROW + 2;
     // The tooltip of each cell of m_rows; empty where there is nothing to say.
     std::vector<QStringList> m_tips;
 };

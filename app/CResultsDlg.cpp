@@ -21,6 +21,7 @@
 #include "CAudiogramPainter.h"
 #include "CAudiogramView.h"
 #include "CReportWriter.h"
+#include "CHearingSummary.h"
 #include "CResultSummary.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
@@ -136,6 +137,10 @@ void CResultsDlg::BuildLayout()
     m_pVerdict->setWordWrap(true);
     m_pVerdict->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(CResultSummary::SHIFT_COLOR.name()));
     left->addWidget(m_pVerdict);
+    m_pHearing = new QLabel;
+    m_pHearing->setWordWrap(true);
+    m_pHearing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    left->addWidget(m_pHearing);
     left->addLayout(BuildButtons());
 
     auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));
@@ -165,6 +170,10 @@ QLayout* CResultsDlg::BuildButtons()
     connect(AddButton(buttons, QStringLiteral("ガイド付き測定…")), &QPushButton::clicked, this, [this] {
         if (m_onGuidedTest)
             m_onGuidedTest();
+    });
+    connect(AddButton(buttons, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
+        if (m_openCalibration)
+            m_openCalibration();
     });
     connect(AddButton(buttons, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
     return buttons;
@@ -234,6 +243,12 @@ void CResultsDlg::Refresh()
     if (m_deleted && session.Find(m_deleted->nEar, m_deleted->nFrequency) != nullptr)
         m_deleted.reset();
     m_pUndoDelete->setEnabled(m_deleted.has_value());
+    QStringList hearing = CHearingSummary::Lines(session);
+    const QString mismatch = CHearingSummary::VolumeMismatch(m_pKeeper->m_found, session);
+    if (!mismatch.isEmpty())
+        hearing.prepend(mismatch);
+    m_pHearing->setText(hearing.join(QStringLiteral("\n")));
+    m_pHearing->setVisible(!hearing.isEmpty());
     UpdateDeleteButton();
 }
 
@@ -264,7 +279,8 @@ void CResultsDlg::FillTable()
 
 void CResultsDlg::GreyDifferences(const QString& reason)
 {
-    for (int nRow = CResultTable::FIRST_DIFFERENCE_ROW - 1; nRow < m_pTable->rowCount(); ++nRow) {
+    const int nEnd = std::min(m_pTable->rowCount(), CResultTable::END_DIFFERENCE_ROW - 1);
+    for (int nRow = CResultTable::FIRST_DIFFERENCE_ROW - 1; nRow < nEnd; ++nRow) {
         m_pTable->verticalHeaderItem(nRow)->setForeground(CAudiogramPainter::BASELINE_COLOR);
         m_pTable->verticalHeaderItem(nRow)->setToolTip(QStringLiteral("比較不可: ") + reason);
         for (int nColumn = 0; nColumn < m_pTable->columnCount(); ++nColumn) {

@@ -51,9 +51,13 @@ public:
     QLabel* m_pAverages;
     QLabel* m_pComparison;
     QLabel* m_pVerdict;
+    // Hearing levels under the session's profile, or the volume that differs from it.
+    QLabel* m_pHearing;
     QListWidget* m_pHistory;
     QPushButton* m_pDelete;
     QPushButton* m_pUndoDelete;
+    // Opens the calibration window; set by the main window.
+    std::function<void()> m_openCalibration;
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
     std::vector<HistoryEntry> m_history;
     std::optional<CResultSession> m_baseline;

@@ -102,6 +102,22 @@ void CResultsKeeper::NewSession(int nInterval)
     ++m_nSerial;
     m_bOutputRecorded = false;
     AskSoundOutput();
+    if (m_found)
+        ApplyFound(*m_found);
+    if (m_onChanged)
+        m_onChanged();
+    if (m_onNewSession)
+        m_onNewSession();
+}
+
+void CResultsKeeper::ApplyFound(const FoundProfile& found)
+{
+    m_found = found;
+    if (!m_session.m_results.empty())
+        return;
+    // The output and its volume are the keeper's own answer, recorded with the first result.
+    m_session.m_info.profile =
+        found.choice.profile ? std::optional(found.choice.profile->ForSession()) : std::nullopt;
     if (m_onChanged)
         m_onChanged();
 }

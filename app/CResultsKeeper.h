@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "CResultSession.h"
+#include "CProfileFinder.h"
 #include "CSessionStore.h"
 #include "PresentationEnd.h"
 #include "SoundOutputState.h"
@@ -35,6 +36,9 @@ public:
     void NewSession(int nInterval);
     // True while the output is asked, or a save waits or runs.
     bool IsBusy() const;
+    // The profile in force for the output and volume found. A session that holds
+    // results keeps the one it was measured with; the next session takes it.
+    void ApplyFound(const FoundProfile& found);
 
     CResultSession m_session;
     CSessionStore m_store;
@@ -43,6 +47,10 @@ public:
     // Told after every change of the session, before it is written, and when
     // the sound output's answer arrives.
     std::function<void()> m_onChanged;
+    // Told when a new session starts, so that its output and profile are looked up again.
+    std::function<void()> m_onNewSession;
+    // The latest look-up; nothing until one has finished.
+    std::optional<FoundProfile> m_found;
 
 private:
     struct SaveOutcome {

@@ -1,6 +1,7 @@
 #include "CVelmoraDlg.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -12,11 +13,14 @@
 #include <unistd.h>
 
 #include "CAboutDlg.h"
+#include "CCalibrationDlg.h"
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CGuidedDlg.h"
 #include "GuidedSoundOutput.h"
 #include "CHelpViewer.h"
+#include "CProfileFinder.h"
+#include "CProfileStore.h"
 #include "CResultsDlg.h"
 #include "CResultsKeeper.h"
 #include "COscillator.h"
@@ -29,6 +33,7 @@
 #include "MMSystem.h"
 #include "Resources.h"
 #include "ServerNotResponding.h"
+#include "SafetyCap.h"
 
 CVelmoraDlg* g_pMainDlg = nullptr;
 double g_dLevel = 0.0;
@@ -40,6 +45,8 @@ namespace {
 const QString kAutoCaption = QStringLiteral("自動");
 const QString kManualCaption = QStringLiteral("手動");
 const QString kStopCaption = QStringLiteral("停止");
+const QString kLoudQuestion = QStringLiteral("80 dB HL を超える大きな音が鳴ることがあります。\n"
+                                             "ヘッドホンの音量を確かめてから続けてください。続けますか?");
 
 constexpr int kSliderMin = 0;
 constexpr int kSliderMax = 100;
@@ -49,6 +56,12 @@ void SetSliderPos(QSlider* pSlider, int nPos)
 {
     const QSignalBlocker blocker(pSlider);
     pSlider->setValue(nPos);
+}
+
+// The slider position whose amplitude is dLevel.
+int PositionOfLevel(double dLevel)
+{
+    return static_cast<int>(std::lround(100.0 * std::log10(dLevel * 1000.0) / 3.0));
 }
 
 UINT TimerPeriodMin()
@@ -87,7 +100,15 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_nPresentationTicks(0),
       m_pResults(nullptr),
       m_pResultsDlg(nullptr),
-      m_pGuidedDlg(nullptr)
+      m_pGuidedDlg(nullptr),
+      m_pFinder(nullptr),
+      m_askLoudLevel([this] {
+          return QMessageBox::warning(this, QStringLiteral("大きな音"), kLoudQuestion,
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+      }),
+      m_loudConfirmedFor(0),
+      m_bSteadyTone(false),
+      m_pCalibrationDlg(nullptr)
 {
     ConnectHandlers();
 }
@@ -169,6 +190,15 @@ BOOL CVelmoraDlg::OnInitDialog()
         if (m_pResults != nullptr)
             m_pResults->OnPresentationEnd(end, m_setup.nInterval);
     };
+    m_pFinder = new CProfileFinder(CProfileStore::DefaultFolder(), [this](const FoundProfile& found) {
+        m_pResults->ApplyFound(found);
+        ApplyLevelCap();
+    });
+    m_pResults->m_onNewSession = [this] {
+        ApplyLevelCap();
+        m_pFinder->Find();
+    };
+    m_pFinder->Find();
     SetupChannels();
     SetupDirection();
     QMetaObject::invokeMethod(this, [this] { ActOnStartOptions(); }, Qt::QueuedConnection);
@@ -274,6 +304,7 @@ void CVelmoraDlg::OnBnClickedResults()
     if (m_pResultsDlg == nullptr) {
         m_pResultsDlg = new CResultsDlg(m_pResults, [this] { return m_setup.nInterval; }, this);
         m_pResultsDlg->m_onGuidedTest = [this] { OpenGuidedTest(); };
+        m_pResultsDlg->m_openCalibration = [this] { OpenCalibration(); };
     }
     m_pResultsDlg->show();
     m_pResultsDlg->raise();
@@ -305,6 +336,19 @@ bool CVelmoraDlg::IsGuidedTestRunning() const
     return m_pGuidedDlg != nullptr && m_pGuidedDlg->IsHoldingSound();
 }
 
+void CVelmoraDlg::OpenCalibration()
+{
+    if (m_pCalibrationDlg == nullptr) {
+        CCalibrationDlg::Sound sound{
+            [this](int nFrequency, int nEar, double dDbfs) { return PlaySteadyTone(nFrequency, nEar, dDbfs); },
+            [this] { StopSteadyTone(); }};
+        m_pCalibrationDlg = new CCalibrationDlg(m_pResults, std::move(sound), [this] { m_pFinder->Find(); }, this);
+    }
+    m_pCalibrationDlg->show();
+    m_pCalibrationDlg->raise();
+    m_pCalibrationDlg->activateWindow();
+}
+
 void CVelmoraDlg::OnSysCommand(UINT nID, LPARAM /*lParam*/)
 {
     // The low four bits of a system command are the platform's own.
@@ -326,7 +370,12 @@ void CVelmoraDlg::OnDestroy()
     // The guided test ends before the engine goes, keeping what it found.
     delete m_pGuidedDlg;
     m_pGuidedDlg = nullptr;
+    delete m_pCalibrationDlg;
+    m_pCalibrationDlg = nullptr;
+    StopSteadyTone();
     // That stop reported the last result; the keeper writes it before it goes.
+    delete m_pFinder;
+    m_pFinder = nullptr;
     delete m_pResultsDlg;
     m_pResultsDlg = nullptr;
     delete m_pResults;
@@ -348,6 +397,78 @@ void CVelmoraDlg::done(int nResult)
 double CVelmoraDlg::LevelOf(int nPos)
 {
     return std::pow(1000.0, nPos / 100.0) / 1000.0;
+}
+
+bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
+{
+    if (m_nMode != MODE_NONE) {
+        RestoreCaption(m_nMode, m_nActiveEar, m_nActiveBand);
+        StopAndReport(EEnding::Stopped);
+        m_nActiveEar = m_nActiveBand = m_nMode = MODE_NONE;
+    }
+    StopSteadyTone();
+    // The meter must measure the level the offsets are computed for, not a capped one.
+    if (dDbfs > CapDbfs(SessionProfileInUse(), nFrequency)) {
+        AfxMessageBox("この音量では校正音が 100 dB HL を超えます。音量を下げてから校正してください。");
+        return false;
+    }
+    COscillator* pOscillator = Oscillator0();
+    if (pOscillator == nullptr)
+        return false;
+    pOscillator->m_dAmplitude = std::pow(10.0, dDbfs / 20.0);
+    pOscillator->m_dFrequency = static_cast<double>(nFrequency);
+    pOscillator->SetGate(TRUE);
+    m_pSynth->m_bLeftChannel = nEar == EAR_LEFT ? 1 : 0;
+    m_pSynth->m_bRightChannel = nEar == EAR_LEFT ? 0 : 1;
+    // No ticks: the tone runs steadily until stopped.
+    m_pSynth->m_nTickInterval = 0;
+    m_pSynth->Start();
+    m_bSteadyTone = true;
+    return true;
+}
+
+void CVelmoraDlg::StopSteadyTone()
+{
+    if (!m_bSteadyTone)
+        return;
+    m_bSteadyTone = false;
+    m_pSynth->Stop();
+}
+
+const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
+{
+    if (m_pResults == nullptr || !m_pResults->m_session.m_info.profile)
+        return nullptr;
+    return &*m_pResults->m_session.m_info.profile;
+}
+
+int CVelmoraDlg::TopPosition(int nFrequency) const
+{
+    const double dCap = CapDbfs(SessionProfileInUse(), nFrequency);
+    int nPos = kSliderMax;
+    // A hundredth of a decibel: positions land on tenths, the cap anywhere.
+    while (nPos > kSliderMin && LevelDbfsOfPosition(nPos) > dCap + 0.01)
+        --nPos;
+    return nPos;
+}
+
+void CVelmoraDlg::ApplyLevelCap()
+{
+    for (const ChannelEntry& channel : m_channels) {
+        const QSignalBlocker blocker(channel.pSlider);
+        channel.pSlider->setMaximum(TopPosition(channel.nFrequency));
+    }
+}
+
+bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)
+{
+    if (!NeedsConfirmation(SessionProfileInUse(), nFrequency, LevelDbfsOfPosition(nPos)) ||
+        m_loudConfirmedFor == m_pResults->m_session.m_info.startTime)
+        return true;
+    if (!m_askLoudLevel())
+        return false;
+    m_loudConfirmedFor = m_pResults->m_session.m_info.startTime;
+    return true;
 }
 
 double CVelmoraDlg::LevelFromSlider()
@@ -405,7 +526,8 @@ void CVelmoraDlg::StopAndReport(EEnding ending)
 {
     const ChannelEntry& channel = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand];
     PresentationEnd end{m_nActiveEar,         m_nActiveBand, channel.nFrequency,       m_nMode == MODE_AUTO,
-                        m_setup.nStep,        channel.pSlider->value(), ending, 0.0, {}};
+                        m_setup.nStep,        channel.pSlider->value(), ending, 0.0, {},
+                        channel.pSlider->maximum()};
     StopPresentation();
     // Read once the engine has stopped: the burst sounding then ends at the stop.
     end.dSeconds = PlayedSeconds();
@@ -436,12 +558,17 @@ double CVelmoraDlg::PlayedSeconds() const
 void CVelmoraDlg::StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                                     UINT uPeriodMin)
 {
+    StopSteadyTone();
+    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+    // A sweep may climb to the channel's top; a manual tone starts at its slider.
+    const int nLoudest = nMode == MODE_AUTO ? channel.pSlider->maximum() : channel.pSlider->value();
+    if (!ConfirmLoudLevel(channel.nFrequency, nLoudest))
+        return;
     m_nMode = nMode;
     m_nActiveEar = nEar;
     m_nActiveBand = nBand;
     m_nPresentationTicks = 0;
     timeBeginPeriod(uPeriodMin);
-    const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
     const int nPosBefore = channel.pSlider->value();
     if (nMode == MODE_AUTO)
         SetSliderPos(channel.pSlider, m_setup.nStep == 1 ? kSliderMin : kSliderMax);
@@ -502,8 +629,9 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
         return;
     const std::int32_t n = ++g_nTickCount;
     const std::int32_t k = ++m_nPresentationTicks;
-    if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(kSliderMax) || g_dLevel < LevelOf(kSliderMin))) {
-        const EEnding ending = g_dLevel > LevelOf(kSliderMax) ? EEnding::AboveRange : EEnding::BelowRange;
+    const int nTop = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand].pSlider->maximum();
+    if (m_nMode == MODE_AUTO && (g_dLevel > LevelOf(nTop) || g_dLevel < LevelOf(kSliderMin))) {
+        const EEnding ending = g_dLevel > LevelOf(nTop) ? EEnding::AboveRange : EEnding::BelowRange;
         Toggle(MODE_AUTO, m_nActiveEar, m_nActiveBand, ending);
         return;
     }
@@ -568,9 +696,13 @@ void CVelmoraDlg::OnHScroll(UINT, UINT, QAbstractSlider* pScrollBar)
 {
     for (int nEar = 0; nEar < 2; ++nEar) {
         for (int nBand = 0; nBand < BAND_COUNT; ++nBand) {
-            if (m_channels[nEar * BAND_COUNT + nBand].pSlider == pScrollBar && nEar == m_nActiveEar &&
-                nBand == m_nActiveBand)
-                g_dLevel = LevelFromSlider();
+            const ChannelEntry& channel = m_channels[nEar * BAND_COUNT + nBand];
+            if (channel.pSlider != pScrollBar || nEar != m_nActiveEar || nBand != m_nActiveBand)
+                continue;
+            // Refused: the tone stays where it was.
+            if (!ConfirmLoudLevel(channel.nFrequency, channel.pSlider->value()))
+                SetSliderPos(channel.pSlider, PositionOfLevel(g_dLevel));
+            g_dLevel = LevelFromSlider();
         }
     }
 }

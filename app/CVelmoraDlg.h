@@ -5,6 +5,7 @@
 // OnPresentationTick, which only posts the tick back to this window.
 #include <QIcon>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -16,11 +17,14 @@
 #include "SetupData.h"
 #include "StartOptions.h"
 
+class CCalibrationDlg;
 class CConfigControl;
 class CGuidedDlg;
+class CProfileFinder;
 class CResultsDlg;
 class CResultsKeeper;
 class CStereoSynthesis;
+struct SessionProfile;
 class COscillator;
 class QAbstractSlider;
 class QComboBox;
@@ -77,6 +81,23 @@ public:
 
     // Amplitude of slider position p: 1000^(p/100) / 1000.
     static double LevelOf(int nPos);
+    // The highest slider position a channel may play: the top, or lower when the
+    // session's profile puts the level cap below it.
+    int TopPosition(int nFrequency) const;
+    // Sets every slider's top to its channel's TopPosition.
+    void ApplyLevelCap();
+    // True when a tone at slider position nPos may play: below the loud level, or
+    // confirmed once in this session.
+    bool ConfirmLoudLevel(int nFrequency, int nPos);
+    // A steady tone on one ear for a sound level meter, through the same engine;
+    // a running presentation ends first. False, with a message, when the level
+    // cap forbids it.
+    bool PlaySteadyTone(int nFrequency, int nEar, double dDbfs);
+    void StopSteadyTone();
+    // Opens the calibration window, beside the results window.
+    void OpenCalibration();
+    // The current session's calibration, or null.
+    const SessionProfile* SessionProfileInUse() const;
 
     char m_szCurrentDir[MAX_PATH];
     SetupData m_setup;
@@ -103,6 +124,14 @@ public:
     // From the command line, set before the window runs.
     StartOptions m_startOptions;
     CGuidedDlg* m_pGuidedDlg;
+    // Looks up the output, its volume and the calibration profile off the window thread.
+    CProfileFinder* m_pFinder;
+    // Asks whether a loud tone may play; a test puts its own answer here.
+    std::function<bool()> m_askLoudLevel;
+    // The session whose loud tones were confirmed; 0 for none.
+    std::time_t m_loudConfirmedFor;
+    bool m_bSteadyTone;
+    CCalibrationDlg* m_pCalibrationDlg;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;

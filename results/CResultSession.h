@@ -8,6 +8,7 @@
 
 #include "GuidedFigures.h"
 #include "ResultRecord.h"
+#include "SessionProfile.h"
 
 struct SessionInfo {
     std::time_t startTime;
@@ -16,6 +17,8 @@ struct SessionInfo {
     std::string soundOutput;
     int nVolumePercent = -1; // the output's volume, −1 when unknown
     bool bMuted = false;
+    // Without a profile levels stay relative.
+    std::optional<SessionProfile> profile = std::nullopt;
 };
 
 class CResultSession {

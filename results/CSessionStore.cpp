@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "DurableFile.h"
 #include "TimeText.h"
 
 namespace {
@@ -25,40 +26,6 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name)
     if (value == nullptr || value[0] != '/')
         return {};
     return value;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t nDone = 0;
-    while (nDone < text.size()) {
-        const ssize_t n = write(fd, text.data() + nDone, text.size() - nDone);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nDone += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// A temporary file of its own, so that two programs never write through one name.
-int CreateTemporary(const std::filesystem::path& folder, std::string& name)
-{
-    name = (folder / ".session-XXXXXX.tmp").string();
-    return mkstemps(name.data(), 4);
-}
-
-bool WriteTemporary(const std::filesystem::path& folder, const std::string& text, std::string& name)
-{
-    const int fd = CreateTemporary(folder, name);
-    if (fd < 0)
-        return false;
-    const bool bWritten = WriteAll(fd, text) && fsync(fd) == 0;
-    const bool bClosed = close(fd) == 0;
-    if (bWritten && bClosed)
-        return true;
-    unlink(name.c_str());
-    return false;
 }
 
 // link() fails when the name exists, so a file another session holds stays its own.
@@ -87,16 +54,6 @@ std::optional<std::time_t> StartOf(const HistoryEntry& entry)
     return entry.read.session->m_info.startTime;
 }
 
-// The rename is only durable once the folder's entry is on disk too.
-void SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 } // namespace
 
 CSessionStore::CSessionStore(std::filesystem::path folder) : m_folder(std::move(folder)) {}
@@ -120,7 +77,7 @@ bool CSessionStore::Save(const CResultSession& session, std::filesystem::path& f
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
     std::string temporary;
-    if (error || !WriteTemporary(m_folder, SessionToCsv(session), temporary))
+    if (error || !WriteTemporary(m_folder, ".session-", SessionToCsv(session), temporary))
         return false;
     if (file.empty()) {
         if (!ClaimName(temporary, m_folder, UtcStamp(session.m_info.startTime), file))

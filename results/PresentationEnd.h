@@ -26,4 +26,5 @@ struct PresentationEnd {
     EEnding ending;
     double dSeconds; // from the presentation's beginning to its stop
     std::vector<PlayedBurst> bursts; // the latest ones, oldest first
+    int nTopPos = 100; // the highest position the channel may play: lower under a level cap
 };

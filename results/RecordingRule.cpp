@@ -59,7 +59,7 @@ std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t rec
     // A sweep that left the range by itself was not stopped at a threshold: it
     // says the threshold lies beyond the end it left.
     if (end.ending == EEnding::AboveRange) {
-        record.dLevelDbfs = LEVEL_DBFS_MAX;
+        record.dLevelDbfs = LevelDbfsOfPosition(end.nTopPos);
         record.flag = EFlag::AboveRange;
     } else if (end.ending == EEnding::BelowRange) {
         record.dLevelDbfs = LEVEL_DBFS_MIN;

@@ -12,7 +12,7 @@
 #include "CsvText.h"
 #include "TimeText.h"
 
-const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs";
+const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl";
 
 namespace {
 
@@ -24,6 +24,10 @@ constexpr std::string_view kVolume = "volume_percent";
 constexpr std::string_view kMuted = "muted";
 // A sound server allows more than 100 %; anything beyond this is no volume.
 constexpr int kVolumeMax = 1000;
+constexpr std::string_view kProfile = "profile";
+constexpr std::string_view kProfileMethod = "profile_method";
+constexpr std::string_view kProfileCreatedAt = "profile_created_at";
+constexpr std::string_view kLevelDbHl = "level_db_hl";
 
 // Columns the reader needs; level_db is only ever derived from level_dbfs.
 enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
@@ -88,6 +92,7 @@ struct Header {
     std::optional<int> nVolume;
     std::optional<bool> bMuted;
     bool bVolumeInvalid = false; // a volume or mute line that says no value
+    std::optional<SessionProfile> profile;
 };
 
 std::optional<bool> ParseYesNo(std::string_view text)
@@ -100,6 +105,27 @@ std::optional<bool> ParseYesNo(std::string_view text)
 bool IsVolumeValid(const Header& header)
 {
     return !header.bVolumeInvalid && (!header.nVolume || (*header.nVolume >= 0 && *header.nVolume <= kVolumeMax));
+}
+
+SessionProfile& ProfileOf(Header& header)
+{
+    if (!header.profile)
+        header.profile.emplace();
+    return *header.profile;
+}
+
+// Returns false when the key is not one of the profile's.
+bool ReadProfileLine(std::string_view key, std::string_view value, Header& header)
+{
+    if (key == kProfile)
+        ProfileOf(header).name = value;
+    else if (key == kProfileMethod)
+        ProfileOf(header).method = value;
+    else if (key == kProfileCreatedAt)
+        ProfileOf(header).createdAt = value;
+    else
+        return false;
+    return true;
 }
 
 void ReadHeaderLine(std::string_view line, Header& header)
@@ -126,6 +152,8 @@ void ReadHeaderLine(std::string_view line, Header& header)
         header.bVolumeInvalid |= !(header.nVolume = ParseNumber<int>(value));
     else if (key == kMuted)
         header.bVolumeInvalid |= !(header.bMuted = ParseYesNo(value));
+    else
+        ReadProfileLine(key, value, header);
 }
 
 std::optional<std::array<std::size_t, ColumnCount>> FindColumns(const std::vector<std::string>& names)
@@ -203,6 +231,35 @@ bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::
     return record.sliderDbfs.has_value();
 }
 
+// A session measured with a profile wrote level_dbfs + offset; the offsets come
+// back from the rows that hold both.
+void ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_t> column,
+                const ResultRecord& record, SessionProfile& profile)
+{
+    if (!column || *column >= fields.size())
+        return;
+    if (const auto dbHl = ParseNumber<double>(fields[*column])) {
+        const long nTenths = std::lround((*dbHl - record.dLevelDbfs) * 10.0);
+        profile.offsetsDb[record.nFrequency] = static_cast<double>(nTenths) / 10.0;
+    }
+}
+
+std::string ProfileHeader(const SessionInfo& info)
+{
+    if (!info.profile)
+        return {};
+    return "# " + std::string(kProfile) + ": " + OneLine(info.profile->name) + "\n# " + std::string(kProfileMethod) +
+           ": " + OneLine(info.profile->method) + "\n# " + std::string(kProfileCreatedAt) + ": " +
+           OneLine(info.profile->createdAt) + "\n";
+}
+
+// One decimal; empty without a profile or without an offset at the frequency.
+std::string LevelDbHlCell(const ResultRecord& record, const SessionInfo& info)
+{
+    const std::optional<double> offset = info.profile ? info.profile->OffsetAt(record.nFrequency) : std::nullopt;
+    return offset ? OneDecimal(record.dLevelDbfs + *offset) : std::string();
+}
+
 CsvReadResult Failure(const std::string& error)
 {
     return {std::nullopt, error};
@@ -219,6 +276,7 @@ SessionInfo InfoOf(const Header& header)
     SessionInfo info{*header.startTime, *header.nSampleRate, *header.nInterval, header.soundOutput};
     info.nVolumePercent = header.nVolume.value_or(-1);
     info.bMuted = header.bMuted.value_or(false);
+    info.profile = header.profile;
     return info;
 }
 
@@ -244,13 +302,15 @@ std::string SessionToCsv(const CResultSession& session)
         << "# " << kInterval << ": " << info.nInterval << '\n'
         << "# " << kSoundOutput << ": " << CsvTextField(OneLine(info.soundOutput)) << '\n';
     WriteVolume(out, info);
+    out << ProfileHeader(info);
     if (session.m_guided)
         WriteGuidedHeader(out, *session.m_guided);
     out << RESULT_COLUMNS << (session.m_guided ? ",ascents,responses" : "") << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
-            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ',' << SliderField(record)
+            << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ',' << SliderField(record) << ','
+            << LevelDbHlCell(record, info)
             << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "") << '\n';
     }
     return out.str();
@@ -264,6 +324,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
     std::optional<std::array<std::size_t, ColumnCount>> columns;
     std::optional<std::size_t> sliderColumn;
     std::optional<CResultSession> session;
+    std::optional<std::size_t> nLevelDbHl;
     int nLine = 0;
     while (std::getline(in, line)) {
         ++nLine;
@@ -286,6 +347,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
             if (!IsInfoValid(header))
                 return Failure("測定の情報が欠けています");
             session.emplace(InfoOf(header));
+            nLevelDbHl = FindOptionalColumn(fields, kLevelDbHl);
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
@@ -294,6 +356,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
         if (!record || !ReadSliderField(fields, sliderColumn, *record))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
+        if (session->m_info.profile)
+            ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile);
     }
     if (!session)
         return Failure("測定の結果ではありません");

@@ -1,7 +1,8 @@
 # Debian packages the build and the tests need; sourced by run.sh and test.sh.
 
 BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libasound2-dev libasound2-plugins
-  libchm-dev fp-utils fonts-noto-cjk librsvg2-bin qt6-translations-l10n libpulse-dev scdoc dpkg-dev)
+  libchm-dev fp-utils fonts-noto-cjk librsvg2-bin qt6-translations-l10n libpulse-dev scdoc dpkg-dev
+  nlohmann-json3-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev pulseaudio pulseaudio-utils sox poppler-utils locales
   xvfb xdotool imagemagick desktop-file-utils appstream time lintian devscripts man-db git)
 HEADLESS_PACKAGES=(xvfb imagemagick xdotool)

@@ -120,3 +120,41 @@ TEST(AudiogramPainterTest, OutOfRangeArrowsPointDownAndOutwardClearOfTheLabels)
         }
     }
 }
+
+TEST(AudiogramPainterTest, ProfileDrawsHearingLevelsWithTheReachableBandShaded)
+{
+    // 1000 Hz: −60 … 0 dBFS is 7.5 … 67.5 dB HL; 8000 Hz: 55 … 100 (capped from 115).
+    const SessionProfile profile{"A", "spl", "", {{1000, 67.5}, {8000, 115.0}}};
+    CResultSession session({0, 44100, 500, "out", 40, false, profile});
+    session.Record({EAR_RIGHT, 1000, -30.0, EMethod::Manual, EFlag::Ok, 0}); // 37.5 dB HL
+    session.Record({EAR_RIGHT, 2000, -30.0, EMethod::Manual, EFlag::Ok, 0}); // no offset: not drawn
+    QImage image(1200, 1000, QImage::Format_RGB32);
+    const QRectF area(0, 0, image.width(), image.height());
+    {
+        QPainter p(&image);
+        CAudiogramPainter(area).Paint(p, session, nullptr);
+    }
+    const CAudiogramPainter hl(area, CAudiogramPainter::EScale::HearingLevel);
+
+    // Level lines from −10 to 120 dB HL, 20 dB as long as an octave.
+    const int xBetween = qRound(hl.PointOf(180, 0.0).x());
+    const std::vector<int> rows = GridLines(hl.m_plot.top(), hl.m_plot.bottom(), [&](int y) {
+        const QColor c = image.pixelColor(xBetween, y);
+        return c == CAudiogramPainter::GRID_COLOR ? c.rgb() : qRgb(255, 255, 255);
+    });
+    ASSERT_EQ(rows.size(), 14u) << "−10 to 120 dB HL in steps of 10";
+    EXPECT_NEAR(rows[2] - rows[0], hl.m_dUnit, 1.5);
+
+    const QPointF o = hl.PointOf(1000, 37.5);
+    EXPECT_LT(ColourDistanceNear(image, o + QPointF(hl.m_dSymbolRadius, 0), CAudiogramPainter::RIGHT_COLOR), 60);
+    EXPECT_NE(ColourDistanceNear(image, hl.PointOf(2000, 60.0) + QPointF(hl.m_dSymbolRadius, 0),
+                                 CAudiogramPainter::RIGHT_COLOR),
+              0);
+    // Shaded inside the band, white beyond it.
+    const QPointF beside(hl.m_dUnit * 0.1, 0.0);
+    EXPECT_EQ(image.pixelColor((hl.PointOf(8000, 75.0) + beside).toPoint()), CAudiogramPainter::REACH_COLOR);
+    EXPECT_EQ(image.pixelColor((hl.PointOf(8000, 45.0) + beside).toPoint()), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor((hl.PointOf(8000, 110.0) + beside).toPoint()), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor((hl.PointOf(1000, 55.0) + beside).toPoint()), CAudiogramPainter::REACH_COLOR);
+    EXPECT_EQ(image.pixelColor((hl.PointOf(1000, 75.0) + beside).toPoint()), QColor(Qt::white));
+}

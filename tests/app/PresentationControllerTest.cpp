@@ -7,6 +7,7 @@
 
 #include "CWaveOut2.h"
 #include "ServerNotResponding.h"
+#include "CResultsKeeper.h"
 #include "VelmoraDlgFixture.h"
 
 namespace {
@@ -479,4 +480,50 @@ TEST_F(PresentationControllerTest, RealTimerTicksRunOnTheWindowThread)
     EXPECT_EQ(AutoButton(1, 0)->text(), QStringLiteral("自動"));
     EXPECT_EQ(CTimerService::Instance().ActiveTimers(), 0u);
     EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+}
+
+TEST_F(PresentationControllerTest, ProfileCapsTheSweepAtOneHundredDbHlAndAsksOnceBeforeLoudTones)
+{
+    OpenWindow();
+    // The look-up of the output runs first; a profile applied before it ends would be replaced.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_pDlg->m_pResults->m_found && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(m_pDlg->m_pResults->m_found);
+    FoundProfile found = *m_pDlg->m_pResults->m_found;
+    CalibrationProfile profile;
+    profile.offsets = {{1000, 50.0}, {8000, 115.0}}; // 8000 Hz: 100 dB HL at −15 dBFS, position 75
+    found.choice.profile = profile;
+    m_pDlg->m_pResults->ApplyFound(found);
+    m_pDlg->ApplyLevelCap();
+    EXPECT_EQ(Slider(1, 7)->maximum(), 75);
+    EXPECT_EQ(Slider(1, 3)->maximum(), 100) << "0 dBFS is 50 dB HL at 1000 Hz";
+    EXPECT_EQ(Slider(1, 5)->maximum(), 100) << "no offset: relative, uncapped";
+
+    int nAsked = 0;
+    bool bAnswer = false;
+    m_pDlg->m_askLoudLevel = [&] {
+        ++nAsked;
+        return bAnswer;
+    };
+    m_pDlg->m_setup.nStep = 1;
+    m_pDlg->ToggleAuto(1, 7);
+    EXPECT_EQ(nAsked, 1);
+    ExpectPresentation({MODE_NONE, -1, -1});
+
+    bAnswer = true;
+    m_pDlg->ToggleAuto(1, 7);
+    EXPECT_EQ(nAsked, 2);
+    const std::vector<double> tones = TicksUntilIdle(400);
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones.back(), A(75));
+    ExpectPresentation({MODE_NONE, -1, -1});
+    const ResultRecord* record = m_pDlg->m_pResults->m_session.Find(EAR_RIGHT, 8000);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->flag, EFlag::AboveRange);
+    EXPECT_DOUBLE_EQ(record->dLevelDbfs, -15.0);
+
+    m_pDlg->ToggleAuto(1, 7);
+    EXPECT_EQ(nAsked, 2) << "confirmed once per session";
+    m_pDlg->ToggleAuto(1, 7);
 }

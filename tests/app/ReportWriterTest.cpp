@@ -121,3 +121,25 @@ TEST(ReportWriterTest, RadicalNamesBecomeKanjiInPlace)
     const QByteArray outside("<0001> <0001> <2F12>\n");
     EXPECT_EQ(WithKanjiForRadicals(outside), outside);
 }
+
+// With a profile the report states hearing levels, what they mean and what they are not.
+TEST(ReportWriterTest, ProfileReportShowsAveragesGradeScreeningAndTheStatement)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const SessionProfile profile{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00",
+                                 {{500, 60.0}, {1000, 50.0}, {2000, 55.0}, {4000, 58.0}}};
+    CResultSession session({1765880100, 44100, 500, "テスト出力", 40, false, profile});
+    // Right: 20, 20, 35 dB HL and above range at 4000 Hz (63): 4分法B 34.5*, 軽度, 所見あり.
+    session.Record({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, 0});
+    session.Record({EAR_RIGHT, 1000, -30.0, EMethod::Manual, EFlag::Ok, 0});
+    session.Record({EAR_RIGHT, 2000, -20.0, EMethod::Manual, EFlag::Ok, 0});
+    session.Record({EAR_RIGHT, 4000, 0.0, EMethod::AutoUp, EFlag::AboveRange, 0});
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
+
+    const std::string text = PdfText(path);
+    for (const char* word : {"dB HL", "ヘッドホン A", "騒音計", "2026/12/01", "4分法B", "34.5*", "23.8", "軽度難聴",
+                             "所見あり", "自己チェック", "推定値"})
+        EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+}

@@ -36,6 +36,12 @@ PresentationEnd Auto(int nEar, int nBand, int nStep, int nPos, EEnding ending, d
     return {nEar, nBand, TEST_FREQUENCIES[nBand], true, nStep, nPos, ending, dSeconds, std::move(bursts)};
 }
 
+PresentationEnd Capped(PresentationEnd end, int nTopPos)
+{
+    end.nTopPos = nTopPos;
+    return end;
+}
+
 struct Delete {
     int nEar;
     int nFrequency;
@@ -132,6 +138,9 @@ TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
          Expected{0.0, EMethod::AutoUp, EFlag::AboveRange}},
         {"downward sweep that left the bottom by itself", Auto(0, 0, -1, 0, EEnding::BelowRange, 90.0, Bursts({-59.4, -60.0}, true)), 0, 125,
          Expected{-60.0, EMethod::AutoDown, EFlag::BelowRange}},
+        {"upward sweep that reached a level cap at position 75",
+         Capped(Auto(1, 7, 1, 75, EEnding::AboveRange, 84.0, Bursts({-15.6, -15.0}, true)), 75), 1, 8000,
+         Expected{-15.0, EMethod::AutoUp, EFlag::AboveRange}},
         {"a wrong row pressed and corrected at once", Manual(0, 5, 40, 0.6, Bursts({-36.0}, true)), 0, 3000, std::nullopt},
         {"an upward sweep stopped at once", Auto(0, 6, 1, 1, EEnding::Stopped, 0.1, {}), 0, 4000, std::nullopt},
         {"one second with a whole burst counts", Manual(0, 6, 10, 1.0, Bursts({-54.0}, true)), 0, 4000, Expected{-54.0, EMethod::Manual, EFlag::Ok}},
@@ -163,7 +172,7 @@ TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
         EXPECT_EQ(record->flag, step.expected->flag);
         EXPECT_EQ(record->recordedAt, kNow);
     }
-    EXPECT_EQ(session.m_results.size(), 6u) << "one result per channel";
+    EXPECT_EQ(session.m_results.size(), 7u) << "one result per channel";
     EXPECT_FALSE(session.Remove(1, 2000)) << "nothing left to delete";
     for (std::size_t i = 1; i < session.m_results.size(); ++i) {
         const ResultRecord& a = session.m_results[i - 1];

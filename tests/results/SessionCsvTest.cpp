@@ -74,11 +74,11 @@ TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
     EXPECT_EQ(lines[2], "# sample_rate_hz: 48000");
     EXPECT_EQ(lines[3], "# interval_ms: 400");
     EXPECT_EQ(lines[4], "# sound_output: 内蔵オーディオ アナログステレオ");
-    EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs");
-    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00,");
-    EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00,-0.6");
-    EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00,");
-    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00,");
+    EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl");
+    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00,,");
+    EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00,-0.6,");
+    EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00,,");
+    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00,,");
     EXPECT_EQ(UtcStamp(kStart), "20261216T101500Z");
 
     const CsvReadResult read = SessionFromCsv(text);
@@ -191,10 +191,10 @@ TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
     EXPECT_EQ(lines[6], "# guided_catch_trials: 7");
     EXPECT_EQ(lines[7], "# guided_retest_1000_db: right:+5.0");
     EXPECT_EQ(lines[8], "# guided_median_response_ms: 412");
-    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,ascents,responses");
-    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,");
-    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,3,2");
-    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,,0,0");
+    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,ascents,responses");
+    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,");
+    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2");
+    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,,,0,0");
 
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
@@ -264,7 +264,7 @@ TEST_F(SessionCsvTest, NumbersUseAPointUnderACommaLocale)
     const std::vector<std::string> lines = Lines(text);
     EXPECT_EQ(lines.at(3), "# interval_ms: 1000");
     EXPECT_EQ(lines.at(5), "# volume_percent: 1000");
-    EXPECT_EQ(lines.back(), "left,1000,-40.2,19.8,manual,ok,2026-12-16T11:16:01+01:00,");
+    EXPECT_EQ(lines.back(), "left,1000,-40.2,19.8,manual,ok,2026-12-16T11:16:01+01:00,,");
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     EXPECT_EQ(read.session->m_info.nInterval, 1000);
@@ -359,4 +359,48 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
         EXPECT_FALSE(read.error.empty());
     }
     EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-60.0")).session) << "the range's ends are levels";
+}
+
+TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
+{
+    const SessionProfile calibration{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}}};
+    CResultSession session({kStart, 48000, 400, "Headphones", 40, calibration});
+    session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
+    session.Record({EAR_RIGHT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 62});
+    session.Record({EAR_RIGHT, 8000, -30.0, EMethod::Manual, EFlag::Ok, kStart + 63}); // no offset there
+
+    const std::vector<std::string> lines = Lines(SessionToCsv(session));
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[5], "# volume_percent: 40");
+    EXPECT_EQ(lines[6], "# profile: ヘッドホン A");
+    EXPECT_EQ(lines[7], "# profile_method: spl");
+    EXPECT_EQ(lines[8], "# profile_created_at: 2026-12-01T10:00:00+09:00");
+    EXPECT_EQ(lines[10], "right,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:16:02+01:00,35.0");
+    EXPECT_EQ(lines[11], "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00,,24.9");
+    EXPECT_EQ(lines[12], "right,8000,-30.0,30.0,manual,ok,2026-12-16T11:16:03+01:00,,");
+
+    const CsvReadResult read = SessionFromCsv(SessionToCsv(session));
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_EQ(read.session->m_info.nVolumePercent, 40);
+    ASSERT_TRUE(read.session->m_info.profile);
+    const SessionProfile& profile = *read.session->m_info.profile;
+    EXPECT_EQ(profile.name, "ヘッドホン A");
+    EXPECT_EQ(profile.method, "spl");
+    EXPECT_EQ(profile.createdAt, "2026-12-01T10:00:00+09:00");
+    EXPECT_EQ(profile.offsetsDb, session.m_info.profile->offsetsDb);
+}
+
+TEST_F(SessionCsvTest, WithoutProfileLevelsStayRelative)
+{
+    const CsvReadResult read =
+        SessionFromCsv(std::string(kValidHeader) + "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at\n"
+                                                   "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00\n");
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_FALSE(read.session->m_info.profile);
+    EXPECT_EQ(read.session->m_info.nVolumePercent, -1);
+    CResultSession session({kStart, 48000, 400, "Headphones"});
+    session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
+    const std::string text = SessionToCsv(session);
+    EXPECT_EQ(text.find("# profile"), std::string::npos);
+    EXPECT_EQ(text.find("# volume_percent"), std::string::npos);
 }

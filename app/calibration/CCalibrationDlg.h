@@ -1,0 +1,57 @@
+#pragma once
+// The calibration window: makes a profile for the current output and volume with
+// a sound level meter or from listeners who hear normally, and imports or exports
+// profile files. Not modal: tones play while it is open.
+#include <QDialog>
+#include <functional>
+#include <vector>
+
+#include "CalibrationProfile.h"
+
+class CResultsKeeper;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+class CCalibrationDlg : public QDialog {
+public:
+    struct Sound {
+        // Plays the steady calibration tone; false when it could not.
+        std::function<bool(int nFrequency, int nEar, double dDbfs)> play;
+        std::function<void()> stop;
+    };
+    // onSaved: a profile was written, so the profile in use may change.
+    CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void()> onSaved, QWidget* parent = nullptr);
+
+    void OnPlay(int nRow);
+    void OnSaveSpl();
+    void OnAddListener();
+    void OnSaveBiological();
+    void OnImport();
+    void OnExport();
+
+    QLineEdit* m_pName;
+    QTableWidget* m_pTable; // frequency, RETSPL, the meter's dB SPL
+    QCheckBox* m_pOnly1000;
+    QLabel* m_pOutput;
+    QLabel* m_pListeners;
+    // Biological: each listener's thresholds, added from the current session.
+    std::vector<FrequencyTable> m_listeners;
+
+protected:
+    void hideEvent(QHideEvent* pEvent) override;
+
+private:
+    QWidget* BuildSplPage();
+    QWidget* BuildBiologicalPage();
+    void UpdateOutput();
+    // The profile's common fields from the window and the output in use; false
+    // (after a message) when the output or its volume is not known.
+    bool FillCommon(CalibrationProfile& profile);
+    void Save(const CalibrationProfile& profile);
+
+    CResultsKeeper* m_pKeeper;
+    Sound m_sound;
+    std::function<void()> m_onSaved;
+};

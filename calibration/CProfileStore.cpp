@@ -1,0 +1,90 @@
+#include "CProfileStore.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "CSessionStore.h"
+#include "DurableFile.h"
+
+namespace {
+
+// Names come from people; a file name keeps only what every file system takes.
+std::string SafeStem(const std::string& name)
+{
+    std::string stem;
+    for (const char c : name)
+        stem += (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    if (stem.empty() || stem[0] == '.')
+        stem = "profile" + stem;
+    return stem;
+}
+
+} // namespace
+
+CProfileStore::CProfileStore(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+std::filesystem::path CProfileStore::DefaultFolder()
+{
+    // Beside the results, under the same data folder.
+    const std::filesystem::path results = CSessionStore::DefaultFolder();
+    return results.empty() ? results : results.parent_path() / "profiles";
+}
+
+std::filesystem::path CProfileStore::NewPathFor(const std::string& name) const
+{
+    const std::string stem = SafeStem(name);
+    std::filesystem::path path = m_folder / (stem + ".json");
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(path, error); ++n)
+        path = m_folder / (stem + "-" + std::to_string(n) + ".json");
+    return path;
+}
+
+bool CProfileStore::Save(const CalibrationProfile& profile, const std::filesystem::path& path) const
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    return !error && WriteFileDurably(path, ProfileToJson(profile));
+}
+
+ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return {std::nullopt, "ファイルを開けません"};
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad())
+        return {std::nullopt, "ファイルを読めません"};
+    return ProfileFromJson(text.str());
+}
+
+std::vector<ProfileEntry> CProfileStore::List() const
+{
+    std::vector<std::filesystem::path> paths;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".json" && it->is_regular_file(error))
+            paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<ProfileEntry> entries;
+    for (std::filesystem::path& path : paths) {
+        ProfileReadResult read = Load(path);
+        entries.push_back({std::move(path), std::move(read)});
+    }
+    return entries;
+}
+
+std::vector<CalibrationProfile> CProfileStore::Profiles() const
+{
+    std::vector<CalibrationProfile> profiles;
+    for (ProfileEntry& entry : List()) {
+        if (entry.read.profile)
+            profiles.push_back(std::move(*entry.read.profile));
+    }
+    return profiles;
+}

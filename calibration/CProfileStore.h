@@ -1,0 +1,34 @@
+#pragma once
+// The folder of calibration profiles: one JSON file per profile.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CalibrationProfile.h"
+
+struct ProfileEntry {
+    std::filesystem::path path;
+    ProfileReadResult read; // no profile when the file is unreadable or damaged
+};
+
+class CProfileStore {
+public:
+    explicit CProfileStore(std::filesystem::path folder);
+
+    // $XDG_DATA_HOME/vlm/profiles, else ~/.local/share/vlm/profiles; empty when
+    // neither gives a folder.
+    static std::filesystem::path DefaultFolder();
+
+    // The file a new profile of this name gets: its name made safe, never an
+    // existing file's.
+    std::filesystem::path NewPathFor(const std::string& name) const;
+    // Creates the folder when missing and rewrites the file whole.
+    bool Save(const CalibrationProfile& profile, const std::filesystem::path& path) const;
+    static ProfileReadResult Load(const std::filesystem::path& path);
+    // Every *.json file of the folder by name, unreadable ones included.
+    std::vector<ProfileEntry> List() const;
+    // The readable profiles of List().
+    std::vector<CalibrationProfile> Profiles() const;
+
+    std::filesystem::path m_folder;
+};

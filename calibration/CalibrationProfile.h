@@ -1,0 +1,42 @@
+#pragma once
+// A calibration profile: one sound output at one system volume, and the offset per
+// test frequency that turns its dBFS into dB HL (dB HL = level_dbfs + offset).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "SessionProfile.h"
+
+enum class ECalibrationMethod { Spl, Biological };
+
+struct CalibrationProfile {
+    std::string name;
+    std::string soundOutput;
+    int nVolumePercent = 0;
+    ECalibrationMethod method = ECalibrationMethod::Spl;
+    std::string createdAt; // ISO 8601 with its offset, as written
+    FrequencyTable offsets;
+    // Measured at 1000 Hz only; the others assume a flat earphone response.
+    bool bEstimatedFrom1000 = false;
+    // Biological: each listener's thresholds in dBFS; the offsets are their mean.
+    std::vector<FrequencyTable> listeners;
+    // Keys this program does not know, written back unchanged.
+    nlohmann::json unknownKeys = nlohmann::json::object();
+
+    // What a session measured with this profile records of it.
+    SessionProfile ForSession() const;
+};
+
+std::string_view CalibrationMethodName(ECalibrationMethod method);
+
+std::string ProfileToJson(const CalibrationProfile& profile);
+
+// A file that is not a valid profile gives no profile and a short Japanese reason;
+// reading never throws.
+struct ProfileReadResult {
+    std::optional<CalibrationProfile> profile;
+    std::string error;
+};
+ProfileReadResult ProfileFromJson(const std::string& text);
