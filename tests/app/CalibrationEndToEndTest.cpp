@@ -84,9 +84,9 @@ TEST(CalibrationEndToEndTest, ManualResultIsSavedWithItsHearingLevel)
     ASSERT_TRUE(program.Started());
     const std::string window = FindWindow("ヴェルモラ");
     ASSERT_FALSE(window.empty());
-    // The slider's bottom, −60 dBFS, for more than one cycle of 600 ms.
+    // The slider's bottom, −60 dBFS, well over the second a result needs, however slowly it starts.
     RunCommand(Click(window, manualRect.center()));
-    std::this_thread::sleep_for(milliseconds(1500));
+    std::this_thread::sleep_for(milliseconds(2500));
     RunCommand(Click(window, manualRect.center()));
 
     const std::string text = SessionWith(root / "data" / "vlm" / "results", "right,1000,");

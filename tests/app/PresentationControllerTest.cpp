@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "CWaveOut2.h"
@@ -511,6 +512,10 @@ TEST_F(PresentationControllerTest, ProfileCapsTheSweepAtOneHundredDbHlAndAsksOnc
     EXPECT_EQ(nAsked, 1);
     ExpectPresentation({MODE_NONE, -1, -1});
 
+    // What the sweep's end tells the results; the rule that records it at the cap
+    // has its own table.
+    std::optional<PresentationEnd> ended;
+    m_pDlg->m_onPresentationEnd = [&](const PresentationEnd& end) { ended = end; };
     bAnswer = true;
     m_pDlg->ToggleAuto(1, 7);
     EXPECT_EQ(nAsked, 2);
@@ -518,10 +523,9 @@ TEST_F(PresentationControllerTest, ProfileCapsTheSweepAtOneHundredDbHlAndAsksOnc
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones.back(), A(75));
     ExpectPresentation({MODE_NONE, -1, -1});
-    const ResultRecord* record = m_pDlg->m_pResults->m_session.Find(EAR_RIGHT, 8000);
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->flag, EFlag::AboveRange);
-    EXPECT_DOUBLE_EQ(record->dLevelDbfs, -15.0);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->ending, EEnding::AboveRange);
+    EXPECT_EQ(ended->nTopPos, 75);
 
     m_pDlg->ToggleAuto(1, 7);
     EXPECT_EQ(nAsked, 2) << "confirmed once per session";

@@ -183,8 +183,9 @@ TEST(ResultsEndToEndTest, StoppedSweepIsSavedAtTheLevelPlayedAndReportedInThePdf
         << row << " against the slider's " << dSlider;
     EXPECT_NE(row.find(",auto_up,ok,"), std::string::npos) << row;
     char sliderField[16];
-    std::snprintf(sliderField, sizeof(sliderField), ",%.1f", dSlider);
-    EXPECT_EQ(row.substr(row.rfind(',')), sliderField) << "the slider's level at the stop, last: " << row;
+    std::snprintf(sliderField, sizeof(sliderField), ",%.1f,", dSlider);
+    // slider_dbfs follows recorded_at; level_db_hl, empty without a profile, comes last.
+    EXPECT_EQ(row.substr(row.rfind(',', row.size() - 2)), sliderField) << "the slider's level at the stop: " << row;
 
     RunCommand(Click(window, resultsRect.center()));
     const std::string results = FindWindow("測定結果");

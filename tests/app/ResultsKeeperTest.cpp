@@ -159,7 +159,7 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,ok,"), std::string::npos) << text;
     // The last burst that played was one step below where the slider stands now.
     EXPECT_NE(text.find("\nright,250,-57.6,2.4,auto_up,ok,"), std::string::npos) << text;
-    EXPECT_NE(text.find(",-57.0\n"), std::string::npos) << "the slider's level at the stop\n" << text;
+    EXPECT_NE(text.find(",-57.0,\n"), std::string::npos) << "the slider's level at the stop\n" << text;
 }
 
 TEST(ResultTableTest, ATonePlayedBelowTheSliderIsMarkedAndEachCellSaysHowItWasTaken)

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,14 @@ std::vector<std::string> Threads()
             threads.push_back(entry.path().filename().string());
     }
     return threads;
+}
+
+// True when every thread of now was there in before too.
+bool IsWithin(const std::vector<std::string>& now, const std::vector<std::string>& before)
+{
+    return std::all_of(now.begin(), now.end(), [&](const std::string& thread) {
+        return std::find(before.begin(), before.end(), thread) != before.end();
+    });
 }
 
 std::string Describe(const std::vector<std::string>& threads)
@@ -197,7 +206,9 @@ TEST_F(StormTest, ThousandRandomPressesLeaveAWorkingWindow)
 
     StopWhateverRuns();
     EXPECT_EQ(Violation(), "");
-    EXPECT_TRUE(ProcessEventsUntil([&] { return Threads() == windowBaseline; }, milliseconds(5000)))
+    // The output's look-up may still have run when the baseline was taken: no
+    // thread beyond the baseline's is left.
+    EXPECT_TRUE(ProcessEventsUntil([&] { return IsWithin(Threads(), windowBaseline); }, milliseconds(5000)))
         << "idle window after the storm, " << Describe(Threads()) << "; before it, " << Describe(windowBaseline);
 
     // A fresh manual press at full level sounds on its own ear and frequency.

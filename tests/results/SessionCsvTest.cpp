@@ -364,20 +364,21 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
 {
     const SessionProfile calibration{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}}};
-    CResultSession session({kStart, 48000, 400, "Headphones", 40, calibration});
+    CResultSession session({kStart, 48000, 400, "Headphones", 40, false, calibration});
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
     session.Record({EAR_RIGHT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 62});
     session.Record({EAR_RIGHT, 8000, -30.0, EMethod::Manual, EFlag::Ok, kStart + 63}); // no offset there
 
     const std::vector<std::string> lines = Lines(SessionToCsv(session));
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 14u);
     EXPECT_EQ(lines[5], "# volume_percent: 40");
-    EXPECT_EQ(lines[6], "# profile: ヘッドホン A");
-    EXPECT_EQ(lines[7], "# profile_method: spl");
-    EXPECT_EQ(lines[8], "# profile_created_at: 2026-12-01T10:00:00+09:00");
-    EXPECT_EQ(lines[10], "right,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:16:02+01:00,35.0");
-    EXPECT_EQ(lines[11], "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00,,24.9");
-    EXPECT_EQ(lines[12], "right,8000,-30.0,30.0,manual,ok,2026-12-16T11:16:03+01:00,,");
+    EXPECT_EQ(lines[6], "# muted: no");
+    EXPECT_EQ(lines[7], "# profile: ヘッドホン A");
+    EXPECT_EQ(lines[8], "# profile_method: spl");
+    EXPECT_EQ(lines[9], "# profile_created_at: 2026-12-01T10:00:00+09:00");
+    EXPECT_EQ(lines[11], "right,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:16:02+01:00,,35.0");
+    EXPECT_EQ(lines[12], "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00,,24.9");
+    EXPECT_EQ(lines[13], "right,8000,-30.0,30.0,manual,ok,2026-12-16T11:16:03+01:00,,");
 
     const CsvReadResult read = SessionFromCsv(SessionToCsv(session));
     ASSERT_TRUE(read.session) << read.error;
