@@ -35,7 +35,8 @@ void CGuidedProcedure::StartItem()
     m_search.reset();
     if (IsFinished())
         return;
-    m_search.emplace(m_items[m_nItem].bFamiliarise, StartLevelOfNextItem());
+    const GuidedItem& item = m_items[m_nItem];
+    m_search.emplace(item.bFamiliarise, StartLevelOfNextItem(), MaxLevelAt(m_plan, item.nFrequency));
 }
 
 double CGuidedProcedure::StartLevelOfNextItem() const

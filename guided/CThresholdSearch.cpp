@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-CThresholdSearch::CThresholdSearch(bool bFamiliarise, double dStartDbfs)
-    : m_phase(bFamiliarise ? ESearchPhase::Familiarisation : ESearchPhase::Search),
-      m_dLevel(ClampLevel(bFamiliarise ? FAMILIARISATION_START_DBFS : dStartDbfs)),
+CThresholdSearch::CThresholdSearch(bool bFamiliarise, double dStartDbfs, double dMaxDbfs)
+    : m_dMax(std::min(dMaxDbfs, GUIDED_LEVEL_MAX)),
+      m_phase(bFamiliarise ? ESearchPhase::Familiarisation : ESearchPhase::Search),
+      m_dLevel(Clamp(bFamiliarise ? FAMILIARISATION_START_DBFS : dStartDbfs)),
       m_bMissed(false),
       m_dLowestHeard(GUIDED_LEVEL_MAX)
 {
@@ -14,8 +15,8 @@ void CThresholdSearch::Report(bool bHeard)
 {
     if (m_bDone)
         return;
-    if (!bHeard && m_dLevel >= GUIDED_LEVEL_MAX) {
-        Finish(GUIDED_LEVEL_MAX, EThresholdFlag::AboveRange);
+    if (!bHeard && m_dLevel >= m_dMax) {
+        Finish(m_dMax, EThresholdFlag::AboveRange);
         return;
     }
     if (m_phase == ESearchPhase::Familiarisation)
@@ -32,11 +33,11 @@ void CThresholdSearch::ReportFamiliarisation(bool bHeard)
     if (bHeard && (m_bMissed || m_dLevel <= GUIDED_LEVEL_MIN)) {
         m_phase = ESearchPhase::Search;
         m_bMissed = false;
-        m_dLevel = ClampLevel(m_dLowestHeard - 10.0);
+        m_dLevel = Clamp(m_dLowestHeard - 10.0);
         return;
     }
     m_bMissed = m_bMissed || !bHeard;
-    m_dLevel = ClampLevel(m_dLevel + LevelStep(m_phase, bHeard));
+    m_dLevel = Clamp(m_dLevel + LevelStep(m_phase, bHeard));
 }
 
 void CThresholdSearch::ReportSearch(bool bHeard)
@@ -49,7 +50,7 @@ void CThresholdSearch::ReportSearch(bool bHeard)
             return;
     }
     m_bMissed = !bHeard;
-    m_dLevel = ClampLevel(m_dLevel + LevelStep(m_phase, bHeard));
+    m_dLevel = Clamp(m_dLevel + LevelStep(m_phase, bHeard));
 }
 
 void CThresholdSearch::CountAscent()

@@ -14,8 +14,9 @@ constexpr int MAX_ASCENTS = 5;
 class CThresholdSearch {
 public:
     // bFamiliarise: begin with the familiarisation at FAMILIARISATION_START_DBFS;
-    // otherwise the first ascent starts at dStartDbfs.
-    CThresholdSearch(bool bFamiliarise, double dStartDbfs);
+    // otherwise the first ascent starts at dStartDbfs. No tone goes above
+    // dMaxDbfs; a tone missed there is above the range at that level.
+    CThresholdSearch(bool bFamiliarise, double dStartDbfs, double dMaxDbfs = GUIDED_LEVEL_MAX);
 
     double Level() const { return m_dLevel; }
     void Report(bool bHeard);
@@ -29,7 +30,9 @@ private:
     void CountAscent();
     void Finish(double dLevelDbfs, EThresholdFlag flag);
     int ResponsesAt(double dLevelDbfs) const;
+    double Clamp(double dLevelDbfs) const { return ClampLevel(dLevelDbfs, m_dMax); }
 
+    double m_dMax;
     ESearchPhase m_phase;
     double m_dLevel;
     bool m_bMissed;       // a tone was missed in this familiarisation or ascent

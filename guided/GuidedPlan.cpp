@@ -12,3 +12,9 @@ std::vector<int> FrequenciesOf(EFrequencySet set)
     }
     return {1000, 2000, 3000, 4000, 8000, 500, 250};
 }
+
+double MaxLevelAt(const GuidedPlan& plan, int nFrequency)
+{
+    const auto it = plan.maxDbfs.find(nFrequency);
+    return it != plan.maxDbfs.end() ? it->second : GUIDED_LEVEL_MAX;
+}

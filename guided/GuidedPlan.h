@@ -1,5 +1,6 @@
 #pragma once
 // What a guided test covers and how its tones are timed.
+#include <map>
 #include <vector>
 
 #include "GuidedTypes.h"
@@ -18,7 +19,12 @@ struct GuidedPlan {
     double dGapMinSeconds = 1.5;
     double dGapMaxSeconds = 2.5;
     double dLateResponseSeconds = 1.0; // a response still counts this long after the tone
+    // Hz → the loudest level a tone may have there, dBFS; GUIDED_LEVEL_MAX where absent.
+    std::map<int, double> maxDbfs;
 };
+
+// The loudest level allowed at the frequency.
+double MaxLevelAt(const GuidedPlan& plan, int nFrequency);
 
 // The frequency tested again after the first ear.
 constexpr int RETEST_FREQUENCY = 1000;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "GuidedTypes.h"
-
 namespace {
 
 struct StepRow {
@@ -29,7 +27,8 @@ double LevelStep(ESearchPhase phase, bool bHeard)
     return 0.0;
 }
 
-double ClampLevel(double dLevelDbfs)
+double ClampLevel(double dLevelDbfs, double dMaxDbfs)
 {
-    return std::clamp(dLevelDbfs, GUIDED_LEVEL_MIN, GUIDED_LEVEL_MAX);
+    // The cap wins over the bottom: a loud output may leave no room below it.
+    return std::min(std::max(dLevelDbfs, GUIDED_LEVEL_MIN), std::min(dMaxDbfs, GUIDED_LEVEL_MAX));
 }

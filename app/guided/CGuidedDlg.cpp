@@ -19,6 +19,7 @@
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
 #include "MessageBox.h"
+#include "SafetyCap.h"
 
 namespace {
 
@@ -229,6 +230,9 @@ void CGuidedDlg::OnStart()
     plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
     plan.nFirstEar = m_pSetup->FirstEar();
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
+    const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+    for (int nFrequency : plan.frequencies)
+        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
     m_procedure.emplace(plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();

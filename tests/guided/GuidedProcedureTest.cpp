@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -149,6 +151,48 @@ TEST(GuidedProcedureTest, TestsEachEarInOrderWithTheRetestAfterTheFirstEar)
         for (const GuidedThreshold& t : procedure.Thresholds())
             EXPECT_EQ(t.flag, EThresholdFlag::AboveRange);
         EXPECT_EQ(procedure.Reliability().dRetestDifferenceDb, 0.0);
+    }
+}
+
+struct CapCase {
+    const char* name;
+    std::map<int, double> maxDbfs;
+    std::optional<double> dHeardFrom; // every tone at or above is heard; none without
+    std::map<int, std::pair<double, EThresholdFlag>> expected; // Hz → threshold, both ears
+};
+
+const CapCase CAP_CASES[] = {
+    {"never heard under a cap at 4000 Hz", {{4000, -12.0}}, std::nullopt,
+     {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {-12.0, EThresholdFlag::AboveRange}}}},
+    {"never heard without a cap", {}, std::nullopt,
+     {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {0.0, EThresholdFlag::AboveRange}}}},
+    {"heard below the cap", {{4000, -12.0}}, -30.0,
+     {{1000, {-30.0, EThresholdFlag::Ok}}, {4000, {-30.0, EThresholdFlag::Ok}}}},
+    {"a cap below the whole range", {{4000, -65.0}}, std::nullopt,
+     {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {-65.0, EThresholdFlag::AboveRange}}}},
+};
+
+TEST(GuidedProcedureTest, NoToneGoesAboveTheCapAndAMissAtTheCapIsAboveTheRangeThere)
+{
+    for (const CapCase& c : CAP_CASES) {
+        SCOPED_TRACE(c.name);
+        GuidedPlan plan = ScreeningPlan();
+        plan.maxDbfs = c.maxDbfs;
+        CGuidedProcedure procedure(plan, 9);
+        std::int64_t nNow = 0;
+        while (auto p = procedure.Next(nNow)) {
+            EXPECT_LE(p->dLevelDbfs, MaxLevelAt(plan, p->nFrequency)) << p->nFrequency << " Hz";
+            procedure.Started(p->nStartFrame);
+            if (!p->bCatch && c.dHeardFrom && p->dLevelDbfs >= *c.dHeardFrom)
+                procedure.Press(p->nStartFrame + RATE / 2);
+            nNow = WindowEnd(*p);
+        }
+        ASSERT_TRUE(procedure.IsFinished());
+        ASSERT_EQ(procedure.Thresholds().size(), 4u);
+        for (const GuidedThreshold& t : procedure.Thresholds()) {
+            EXPECT_EQ(t.dLevelDbfs, c.expected.at(t.nFrequency).first) << t.nFrequency << " Hz";
+            EXPECT_EQ(t.flag, c.expected.at(t.nFrequency).second) << t.nFrequency << " Hz";
+        }
     }
 }
 
