@@ -197,7 +197,14 @@ app=
 if [ "${CI:-}" = "true" ] || [ "${VELMORA_REPRODUCIBLE:-}" = "1" ]; then
   clones=$(mktemp -d)
   sums=()
-  for clone in "$clones/a" "$clones/second-clone"; do
+  to_build=("$clones/a" "$clones/second-clone")
+  # A tree without changes is a clean build of its commit already: one clone more will do.
+  if [ -z "$(git status --porcelain --untracked-files=no)" ]; then
+    sums+=("$(sha256sum "$deb" | cut -d' ' -f1)")
+    echo "${sums[-1]}  $deb"
+    to_build=("$clones/second-clone")
+  fi
+  for clone in "${to_build[@]}"; do
     git clone -q --no-hardlinks "$root" "$clone"
     (cd "$clone" && git checkout -q "$(git -C "$root" rev-parse HEAD)" &&
       cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_TESTS=OFF \
