@@ -18,34 +18,12 @@
 #include "CPrivateSoundServer.h"
 #include "CStereoSynthesis.h"
 #include "CWaveOut2.h"
+#include "EnginePlayback.h"
 #include "MessageBox.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-DWORD Played(CStereoSynthesis& engine)
-{
-    MMTIME mmt{};
-    mmt.wType = TIME_SAMPLES;
-    if (engine.m_pWaveOut->m_hWaveOut == nullptr ||
-        waveOutGetPosition(engine.m_pWaveOut->m_hWaveOut, &mmt, sizeof mmt) != MMSYSERR_NOERROR)
-        return 0;
-    return mmt.u.sample;
-}
-
-// Relays done notices as the window does, until the device has played nFrames.
-bool PlayFor(CStereoSynthesis& engine, CNoticeRecorder& window, DWORD nFrames)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (Played(engine) < nFrames) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        window.RequeueDone(*engine.m_pWaveOut);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 // stderr goes to a file for the life of this object.
 class CStderrCapture {

@@ -17,6 +17,7 @@
 #include "CPrivateSoundServer.h"
 #include "CStereoSynthesis.h"
 #include "CWaveOut2.h"
+#include "EnginePlayback.h"
 #include "MessageBox.h"
 
 namespace {
@@ -25,29 +26,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string kNotResponding = "サウンドサーバーが応答しません。";
-
-DWORD Played(CStereoSynthesis& engine)
-{
-    MMTIME mmt{};
-    mmt.wType = TIME_SAMPLES;
-    if (engine.m_pWaveOut->m_hWaveOut == nullptr ||
-        waveOutGetPosition(engine.m_pWaveOut->m_hWaveOut, &mmt, sizeof mmt) != MMSYSERR_NOERROR)
-        return 0;
-    return mmt.u.sample;
-}
-
-// Relays done notices as the window does, until the device has played nFrames.
-bool PlayFor(CStereoSynthesis& engine, CNoticeRecorder& window, DWORD nFrames)
-{
-    const auto deadline = Clock::now() + 10s;
-    while (Played(engine) < nFrames) {
-        if (Clock::now() > deadline)
-            return false;
-        window.RequeueDone(*engine.m_pWaveOut);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 template <class Action>
 Clock::duration TimeOf(Action action)
