@@ -28,13 +28,25 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name)
     return value;
 }
 
+// "<stem>.csv", then "<stem>-2.csv", "<stem>-3.csv" …; built by appending, since
+// GCC 12's optimiser warns falsely about "-" + std::to_string(n).
+std::string NameOfTry(const std::string& stem, int n)
+{
+    std::string name = stem;
+    if (n > 1) {
+        name += '-';
+        name += std::to_string(n);
+    }
+    return name + ".csv";
+}
+
 // link() fails when the name exists, so a file another session holds stays its own.
 bool ClaimName(const std::string& temporary, const std::filesystem::path& folder, const std::string& stem,
                std::filesystem::path& file)
 {
     constexpr int kMaxTries = 100;
     for (int n = 1; n <= kMaxTries; ++n) {
-        const std::filesystem::path candidate = folder / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".csv");
+        const std::filesystem::path candidate = folder / NameOfTry(stem, n);
         if (link(temporary.c_str(), candidate.c_str()) == 0) {
             unlink(temporary.c_str());
             file = candidate;

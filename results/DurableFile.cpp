@@ -51,7 +51,11 @@ bool WriteFileDurably(const std::filesystem::path& target, const std::string& te
 {
     const std::filesystem::path folder = target.parent_path();
     std::string temporary;
-    if (!WriteTemporary(folder, "." + target.filename().string() + "-", text, temporary))
+    // Appended, since GCC 12's optimiser warns falsely about "." + std::string.
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += '-';
+    if (!WriteTemporary(folder, prefix, text, temporary))
         return false;
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
