@@ -30,11 +30,13 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
+# Line tables are all a sanitizer's report needs; full debug data would more
+# than double what is compiled and linked. A fourth argument builds only that target.
 configure_and_build() {
   local dir=$1 sanitize=$2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR="$werror" \
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELMORA_WERROR="$werror" \
     -DVELMORA_SANITIZE="$sanitize" -DVELMORA_BUILD_BENCH="$3" >/dev/null
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" -j"$jobs" ${4:+--target "$4"}
 }
 
 # Tests that listen to the sound server's monitor must not overlap. A stall of
@@ -59,7 +61,7 @@ configure_and_build build-asan address OFF && run_suite build-asan || failed=1
 # that start the whole program would report the window toolkit's own,
 # uninstrumented threads.
 echo "== ThreadSanitizer (threaded tests) =="
-configure_and_build build-tsan thread OFF && \
+configure_and_build build-tsan thread OFF velmora_threaded_tests && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
     -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest|StuckServerTest|StuckServerWindowTest)' || failed=1
