@@ -74,14 +74,14 @@ TEST(ProfileChoiceTest, ThePickIsOneOfTheMatchingProfilesNewestFirst)
 
     const ProfileChoice byName = ChooseProfile(profiles, "Headphones", 40, {"new", ""});
     EXPECT_EQ(names(byName), expected) << "the others' volumes or outputs differ";
-    EXPECT_EQ(byName.profile->createdAt, "2026-12-01T02:30:00+01:00") << "the newest of that name";
+    EXPECT_EQ(byName.profile.value().createdAt, "2026-12-01T02:30:00+01:00") << "the newest of that name";
 
     const ProfileChoice older = ChooseProfile(profiles, "Headphones", 40, {"new", "2026-11-01T10:00:00+09:00"});
     EXPECT_EQ(names(older), expected);
-    EXPECT_EQ(older.profile->createdAt, "2026-11-01T10:00:00+09:00");
+    EXPECT_EQ(older.profile.value().createdAt, "2026-11-01T10:00:00+09:00");
 
-    EXPECT_EQ(ChooseProfile(profiles, "Headphones", 40, {"old", "2026-01-01T00:00:00+09:00"}).profile->name, "new")
-        << "a pick whose profile is gone";
+    const ProfileChoice gone = ChooseProfile(profiles, "Headphones", 40, {"old", "2026-01-01T00:00:00+09:00"});
+    EXPECT_EQ(gone.profile.value().name, "new") << "a pick whose profile is gone";
     EXPECT_TRUE(ChooseProfile(profiles, "Headphones", 55).matching.empty());
     EXPECT_EQ(ChooseProfile(profiles, "Headphones", 70).matching.size(), 1u);
 }
