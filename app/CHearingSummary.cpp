@@ -19,16 +19,6 @@ QString MethodText(const std::string& method)
     return method == "spl" ? QStringLiteral("騒音計") : QStringLiteral("生物学的校正");
 }
 
-QString ProfileLine(const SessionProfile& profile)
-{
-    const std::optional<std::time_t> created = ParseIsoTime(profile.createdAt);
-    const QString date = created ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*created))
-                                       .toString(QStringLiteral("yyyy/MM/dd"))
-                                 : QStringLiteral("—");
-    return QStringLiteral("校正: %1 (%2、%3)")
-        .arg(QString::fromStdString(profile.name), MethodText(profile.method), date);
-}
-
 QString LevelText(const std::optional<HearingLevel>& level)
 {
     if (!level)
@@ -68,11 +58,20 @@ bool AnyOutOfRange(const CResultSession& session)
 
 } // namespace
 
+QString CHearingSummary::ProfileText(const SessionProfile& profile)
+{
+    const std::optional<std::time_t> created = ParseIsoTime(profile.createdAt);
+    const QString date = created ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*created))
+                                       .toString(QStringLiteral("yyyy/MM/dd"))
+                                 : QStringLiteral("—");
+    return QStringLiteral("%1 (%2、%3)").arg(QString::fromStdString(profile.name), MethodText(profile.method), date);
+}
+
 QStringList CHearingSummary::Lines(const CResultSession& session)
 {
     if (!session.m_info.profile)
         return {};
-    QStringList lines = {ProfileLine(*session.m_info.profile)};
+    QStringList lines = {QStringLiteral("校正: ") + ProfileText(*session.m_info.profile)};
     lines << EarLines(session, EAR_RIGHT) << EarLines(session, EAR_LEFT);
     lines << QStringLiteral("程度は 4分法B (WHO) による日本聴覚医学会の分類、選別聴力検査は "
                             "1000 Hz 30 dB・4000 Hz 40 dB。");

@@ -8,9 +8,12 @@
 
 class CResultSession;
 struct FoundProfile;
+struct SessionProfile;
 
 class CHearingSummary {
 public:
+    // "ヘッドホン A (騒音計、2026/12/20)"
+    static QString ProfileText(const SessionProfile& profile);
     // Empty without a profile: levels are relative then.
     static QStringList Lines(const CResultSession& session);
     // "音量が校正時と異なります: 40% → 55%" when the output has a profile only at

@@ -22,6 +22,7 @@
 #include "CAudiogramView.h"
 #include "CReportWriter.h"
 #include "CHearingSummary.h"
+#include "CProfilePicker.h"
 #include "CResultSummary.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
@@ -74,6 +75,8 @@ CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval,
       m_pAverages(nullptr),
       m_pComparison(nullptr),
       m_pVerdict(nullptr),
+      m_pHearing(nullptr),
+      m_pProfilePicker(nullptr),
       m_pHistory(nullptr),
       m_pDelete(nullptr),
       m_pUndoDelete(nullptr),
@@ -137,6 +140,13 @@ void CResultsDlg::BuildLayout()
     m_pVerdict->setWordWrap(true);
     m_pVerdict->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(CResultSummary::SHIFT_COLOR.name()));
     left->addWidget(m_pVerdict);
+    m_pProfilePicker = new CProfilePicker;
+    m_pProfilePicker->m_onPicked = [this](const CalibrationProfile& profile) {
+        m_pKeeper->UseProfile(profile);
+        if (m_pickProfile)
+            m_pickProfile(KeyOf(profile));
+    };
+    left->addWidget(m_pProfilePicker);
     m_pHearing = new QLabel;
     m_pHearing->setWordWrap(true);
     m_pHearing->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -249,6 +259,8 @@ void CResultsDlg::Refresh()
         hearing.prepend(mismatch);
     m_pHearing->setText(hearing.join(QStringLiteral("\n")));
     m_pHearing->setVisible(!hearing.isEmpty());
+    const auto& found = m_pKeeper->m_found;
+    m_pProfilePicker->Show(found ? found->choice : ProfileChoice{}, session.m_info.profile);
     UpdateDeleteButton();
 }
 

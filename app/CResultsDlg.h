@@ -13,8 +13,10 @@
 
 #include "CResultSession.h"
 #include "CSessionStore.h"
+#include "ProfileChoice.h"
 
 class CAudiogramView;
+class CProfilePicker;
 class CResultsKeeper;
 class QLabel;
 class QListWidget;
@@ -53,11 +55,15 @@ public:
     QLabel* m_pVerdict;
     // Hearing levels under the session's profile, or the volume that differs from it.
     QLabel* m_pHearing;
+    // The choice among several matching calibration profiles.
+    CProfilePicker* m_pProfilePicker;
     QListWidget* m_pHistory;
     QPushButton* m_pDelete;
     QPushButton* m_pUndoDelete;
     // Opens the calibration window; set by the main window.
     std::function<void()> m_openCalibration;
+    // Keeps the profile the person picked for the output; set by the main window.
+    std::function<void(const ProfileKey&)> m_pickProfile;
     // Row k + 1 of the history list is entry k; row 0 is "no baseline".
     std::vector<HistoryEntry> m_history;
     std::optional<CResultSession> m_baseline;

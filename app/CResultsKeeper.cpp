@@ -24,9 +24,11 @@ std::string SaveFailureText(const std::filesystem::path& folder)
 
 } // namespace
 
-CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder)
+CResultsKeeper::CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder,
+                               std::function<SoundOutputState()> queryOutput)
     : m_session({std::time(nullptr), nSampleRate, nInterval, {}}),
       m_store(std::move(folder)),
+      m_queryOutput(std::move(queryOutput)),
       m_nSampleRate(nSampleRate),
       m_nSerial(0),
       m_bSavePending(false),
@@ -122,6 +124,20 @@ void CResultsKeeper::ApplyFound(const FoundProfile& found)
         m_onChanged();
 }
 
+void CResultsKeeper::UseProfile(const CalibrationProfile& profile)
+{
+    const SessionInfo& info = m_session.m_info;
+    const bool bMeasured = !m_session.m_results.empty();
+    if (bMeasured && !MatchesOutput(profile, info.soundOutput, info.nVolumePercent))
+        return;
+    m_session.m_info.profile = profile.ForSession();
+    // Results measured already are written again with their new hearing levels.
+    if (bMeasured)
+        Changed();
+    else if (m_onChanged)
+        m_onChanged();
+}
+
 bool CResultsKeeper::IsBusy() const
 {
     return m_bSavePending || m_nSavesRunning > 0 || m_bAsking;
@@ -184,7 +200,7 @@ void CResultsKeeper::AskSoundOutput()
     m_bAskAgain = false;
     m_bAskedForSave = m_bSavePending;
     m_nAskedSerial = m_nSerial;
-    m_outputAsker.setFuture(QtConcurrent::run(QuerySoundOutput));
+    m_outputAsker.setFuture(QtConcurrent::run(m_queryOutput));
 }
 
 void CResultsKeeper::OnSoundOutput()

@@ -19,8 +19,10 @@
 
 class CResultsKeeper {
 public:
-    // nSampleRate: the engine's, fixed for the life of the program.
-    CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder);
+    // nSampleRate: the engine's, fixed for the life of the program. queryOutput
+    // asks the sound server, off the window thread; a test may answer in its place.
+    CResultsKeeper(int nSampleRate, int nInterval, std::filesystem::path folder,
+                   std::function<SoundOutputState()> queryOutput = QuerySoundOutput);
     // Waits for the saves under way and writes what is not written yet.
     ~CResultsKeeper();
     CResultsKeeper(const CResultsKeeper&) = delete;
@@ -39,6 +41,9 @@ public:
     // The profile in force for the output and volume found. A session that holds
     // results keeps the one it was measured with; the next session takes it.
     void ApplyFound(const FoundProfile& found);
+    // The profile the person picked among the matching ones, at once: an empty
+    // session takes it, and so does one measured at that profile's output and volume.
+    void UseProfile(const CalibrationProfile& profile);
 
     CResultSession m_session;
     CSessionStore m_store;
@@ -69,6 +74,7 @@ private:
     void ApplySoundOutput(const SoundOutputState& state);
     void Warn(int nSerial);
 
+    std::function<SoundOutputState()> m_queryOutput;
     int m_nSampleRate;
     int m_nSerial;       // the session's number: tells answers about earlier sessions apart
     bool m_bSavePending;

@@ -190,9 +190,15 @@ BOOL CVelmoraDlg::OnInitDialog()
         if (m_pResults != nullptr)
             m_pResults->OnPresentationEnd(end, m_setup.nInterval);
     };
-    m_pFinder = new CProfileFinder(CProfileStore::DefaultFolder(), [this](const FoundProfile& found) {
+    char szPicks[MAX_PATH];
+    std::memcpy(szPicks, m_szDataDir, sizeof(szPicks));
+    AppendPathName(szPicks, "profile_picks.json");
+    m_pFinder = new CProfileFinder(CProfileStore::DefaultFolder(), szPicks, [this](const FoundProfile& found) {
         m_pResults->ApplyFound(found);
         ApplyLevelCap();
+        if (found.bPickNotSaved)
+            AfxMessageBox("選んだ校正プロファイルを保存できませんでした。"
+                          "次に起動したときは最も新しいプロファイルが使われます。");
     });
     m_pResults->m_onNewSession = [this] {
         ApplyLevelCap();
@@ -305,6 +311,10 @@ void CVelmoraDlg::OnBnClickedResults()
         m_pResultsDlg = new CResultsDlg(m_pResults, [this] { return m_setup.nInterval; }, this);
         m_pResultsDlg->m_onGuidedTest = [this] { OpenGuidedTest(); };
         m_pResultsDlg->m_openCalibration = [this] { OpenCalibration(); };
+        m_pResultsDlg->m_pickProfile = [this](const ProfileKey& picked) {
+            m_pFinder->Find(picked);
+            ApplyLevelCap();
+        };
     }
     m_pResultsDlg->show();
     m_pResultsDlg->raise();
@@ -342,7 +352,8 @@ void CVelmoraDlg::OpenCalibration()
         CCalibrationDlg::Sound sound{
             [this](int nFrequency, int nEar, double dDbfs) { return PlaySteadyTone(nFrequency, nEar, dDbfs); },
             [this] { StopSteadyTone(); }};
-        m_pCalibrationDlg = new CCalibrationDlg(m_pResults, std::move(sound), [this] { m_pFinder->Find(); }, this);
+        m_pCalibrationDlg = new CCalibrationDlg(
+            m_pResults, std::move(sound), [this](const ProfileKey& saved) { m_pFinder->Find(saved); }, this);
     }
     m_pCalibrationDlg->show();
     m_pCalibrationDlg->raise();

@@ -1,5 +1,6 @@
 #include "ProfileChoice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "TimeText.h"
@@ -21,29 +22,57 @@ const CalibrationProfile* Newest(const std::vector<const CalibrationProfile*>& c
     return newest;
 }
 
+std::vector<CalibrationProfile> NewestFirst(const std::vector<const CalibrationProfile*>& candidates)
+{
+    std::vector<CalibrationProfile> profiles;
+    for (const CalibrationProfile* profile : candidates)
+        profiles.push_back(*profile);
+    std::stable_sort(profiles.begin(), profiles.end(), [](const CalibrationProfile& a, const CalibrationProfile& b) {
+        return CreatedAt(a) > CreatedAt(b);
+    });
+    return profiles;
+}
+
 } // namespace
 
+ProfileKey KeyOf(const CalibrationProfile& profile)
+{
+    return {profile.name, profile.createdAt};
+}
+
+bool IsNamedBy(const CalibrationProfile& profile, const ProfileKey& key)
+{
+    return !key.name.empty() && profile.name == key.name &&
+           (key.createdAt.empty() || profile.createdAt == key.createdAt);
+}
+
+bool MatchesOutput(const CalibrationProfile& profile, const std::string& soundOutput, int nVolumePercent)
+{
+    return profile.soundOutput == soundOutput && nVolumePercent >= 0 &&
+           std::abs(profile.nVolumePercent - nVolumePercent) <= VOLUME_TOLERANCE_PERCENT;
+}
+
 ProfileChoice ChooseProfile(const std::vector<CalibrationProfile>& profiles, const std::string& soundOutput,
-                            int nVolumePercent, const std::string& pickedName)
+                            int nVolumePercent, const ProfileKey& picked)
 {
     std::vector<const CalibrationProfile*> matching;
+    std::vector<const CalibrationProfile*> picks;
     std::vector<const CalibrationProfile*> otherVolume;
     for (const CalibrationProfile& profile : profiles) {
-        if (profile.soundOutput != soundOutput)
-            continue;
-        const bool bVolume = nVolumePercent >= 0 &&
-                             std::abs(profile.nVolumePercent - nVolumePercent) <= VOLUME_TOLERANCE_PERCENT;
-        (bVolume ? matching : otherVolume).push_back(&profile);
+        if (MatchesOutput(profile, soundOutput, nVolumePercent)) {
+            matching.push_back(&profile);
+            if (IsNamedBy(profile, picked))
+                picks.push_back(&profile);
+        } else if (profile.soundOutput == soundOutput) {
+            otherVolume.push_back(&profile);
+        }
     }
     ProfileChoice choice;
-    for (const CalibrationProfile* profile : matching) {
-        if (!pickedName.empty() && profile->name == pickedName)
-            choice.profile = *profile;
-    }
-    if (!choice.profile && !matching.empty())
-        choice.profile = *Newest(matching);
-    if (!choice.profile && !otherVolume.empty() && nVolumePercent >= 0)
+    if (const CalibrationProfile* profile = Newest(picks.empty() ? matching : picks))
+        choice.profile = *profile;
+    else if (!otherVolume.empty() && nVolumePercent >= 0)
         choice.nCalibratedVolume = Newest(otherVolume)->nVolumePercent;
+    choice.matching = NewestFirst(matching);
     return choice;
 }
 

@@ -44,8 +44,8 @@ std::optional<double> ParseLevel(QString text)
 
 } // namespace
 
-CCalibrationDlg::CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void()> onSaved,
-                                 QWidget* parent)
+CCalibrationDlg::CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound,
+                                 std::function<void(const ProfileKey&)> onSaved, QWidget* parent)
     : QDialog(parent), m_pKeeper(pKeeper), m_sound(std::move(sound)), m_onSaved(std::move(onSaved))
 {
     setWindowTitle(kTitle);
@@ -242,7 +242,7 @@ void CCalibrationDlg::Save(const CalibrationProfile& profile)
     }
     QMessageBox::information(this, kTitle, QStringLiteral("校正を保存しました。次の測定から使われます。"));
     if (m_onSaved)
-        m_onSaved();
+        m_onSaved(KeyOf(profile));
 }
 
 void CCalibrationDlg::OnImport()

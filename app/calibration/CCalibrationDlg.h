@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CalibrationProfile.h"
+#include "ProfileChoice.h"
 
 class CResultsKeeper;
 class QCheckBox;
@@ -21,8 +22,9 @@ public:
         std::function<bool(int nFrequency, int nEar, double dDbfs)> play;
         std::function<void()> stop;
     };
-    // onSaved: a profile was written, so the profile in use may change.
-    CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void()> onSaved, QWidget* parent = nullptr);
+    // onSaved: a profile was written; it is the one to use from the next session.
+    CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void(const ProfileKey&)> onSaved,
+                    QWidget* parent = nullptr);
 
     void OnPlay(int nRow);
     void OnSaveSpl();
@@ -53,5 +55,5 @@ private:
 
     CResultsKeeper* m_pKeeper;
     Sound m_sound;
-    std::function<void()> m_onSaved;
+    std::function<void(const ProfileKey&)> m_onSaved;
 };

@@ -48,7 +48,7 @@ TEST(ProfileChoiceTest, OutputAndVolumeDecide)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.output) + " " + std::to_string(c.nVolume) + " " + c.picked);
-        const ProfileChoice choice = ChooseProfile(kProfiles, c.output, c.nVolume, c.picked);
+        const ProfileChoice choice = ChooseProfile(kProfiles, c.output, c.nVolume, {c.picked, ""});
         if (c.expected) {
             ASSERT_TRUE(choice.profile);
             EXPECT_EQ(choice.profile->name, c.expected);
@@ -57,6 +57,33 @@ TEST(ProfileChoiceTest, OutputAndVolumeDecide)
         }
         EXPECT_EQ(choice.nCalibratedVolume, c.calibratedVolume);
     }
+}
+
+TEST(ProfileChoiceTest, ThePickIsOneOfTheMatchingProfilesNewestFirst)
+{
+    std::vector<CalibrationProfile> profiles = kProfiles;
+    // A second profile of the same name, older: its creation time tells the two apart.
+    profiles.push_back(Profile("new", "Headphones", 40, "2026-11-01T10:00:00+09:00"));
+    const auto names = [](const ProfileChoice& choice) {
+        std::vector<std::string> listed;
+        for (const CalibrationProfile& profile : choice.matching)
+            listed.push_back(profile.name + " " + profile.createdAt.substr(0, 10));
+        return listed;
+    };
+    const std::vector<std::string> expected = {"new 2026-12-01", "old 2026-12-01", "new 2026-11-01"};
+
+    const ProfileChoice byName = ChooseProfile(profiles, "Headphones", 40, {"new", ""});
+    EXPECT_EQ(names(byName), expected) << "the others' volumes or outputs differ";
+    EXPECT_EQ(byName.profile.value().createdAt, "2026-12-01T02:30:00+01:00") << "the newest of that name";
+
+    const ProfileChoice older = ChooseProfile(profiles, "Headphones", 40, {"new", "2026-11-01T10:00:00+09:00"});
+    EXPECT_EQ(names(older), expected);
+    EXPECT_EQ(older.profile.value().createdAt, "2026-11-01T10:00:00+09:00");
+
+    const ProfileChoice gone = ChooseProfile(profiles, "Headphones", 40, {"old", "2026-01-01T00:00:00+09:00"});
+    EXPECT_EQ(gone.profile.value().name, "new") << "a pick whose profile is gone";
+    EXPECT_TRUE(ChooseProfile(profiles, "Headphones", 55).matching.empty());
+    EXPECT_EQ(ChooseProfile(profiles, "Headphones", 70).matching.size(), 1u);
 }
 
 TEST(ProfileChoiceTest, VolumeMismatchIsSaidInTheUsersWords)
