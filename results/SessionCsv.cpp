@@ -253,15 +253,15 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
 // The guided test's header lines, when the session has guided results.
 void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
 {
-    out << "# guided_false_alarms: " << guided.nFalseAlarms << '\n'
-        << "# guided_catch_trials: " << guided.nCatchTrials << '\n';
+    out << "# " << kGuidedFalseAlarms << ": " << guided.nFalseAlarms << '\n'
+        << "# " << kGuidedCatchTrials << ": " << guided.nCatchTrials << '\n';
     if (guided.retest) {
         const double dDifference = guided.retest->second + 0.0;
-        out << "# guided_retest_1000_db: " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
+        out << "# " << kGuidedRetest << ": " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
             << OneDecimal(dDifference) << '\n';
     }
     if (guided.dMedianResponseMs)
-        out << "# guided_median_response_ms: " << std::lround(*guided.dMedianResponseMs) << '\n';
+        out << "# " << kGuidedMedian << ": " << std::lround(*guided.dMedianResponseMs) << '\n';
 }
 
 // The trailing columns of a guided row; empty on the others.
