@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <algorithm>
+#include <optional>
 
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
@@ -21,6 +23,12 @@ namespace {
 
 constexpr int kPdfResolution = 300;
 const QSize kPngSize(1600, 900);
+// Of each half of the page's width, the share a column of details fills.
+constexpr double kColumnShare = 0.95;
+// The chart's height as a share of the page's width, and the least it gives
+// up to text that would otherwise run off the page.
+constexpr double kChartShare = 0.55;
+constexpr double kMinChartShare = 0.3;
 
 // Draws lines of text from top, each as high as the font's line; returns the new top.
 double DrawLine(QPainter& painter, double dTop, double dWidth, const QString& text)
@@ -77,21 +85,30 @@ double DrawTable(QPainter& painter, double dTop, double dWidth, const CResultTab
     return dTop;
 }
 
-// The lower half: the table with any differences, the averages, the comparison
-// and the details of both sessions.
-// How far the guided test's answers can be trusted, under its results.
+// How far a guided test's answers can be trusted.
 double DrawGuidedFigures(QPainter& painter, double y, double dWidth, const GuidedFigures& figures)
 {
     y = DrawLine(painter, y, dWidth, QStringLiteral("ガイド付き測定の信頼性"));
     for (const QString& line : GuidedFigureLines(figures))
-        y = DrawLine(painter, y, dWidth, line);
-    for (const QString& line : GuidedVerdictText(figures).split(QLatin1Char('\n')))
-        y = DrawLine(painter, y, dWidth, line);
-    return y;
+        y = DrawWrapped(painter, y, dWidth, line);
+    return DrawWrapped(painter, y, dWidth, GuidedVerdictText(figures));
 }
 
-void DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSession& current,
-                   const CResultSession* baseline)
+// When and how the session was measured and, for a guided test, how far its
+// answers can be trusted; returns the new top.
+double DrawDetails(QPainter& painter, double y, double dWidth, const QString& title, const CResultSession& session)
+{
+    y = DrawLine(painter, y, dWidth, title);
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(session));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(session.m_info));
+    y = DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(session.m_info));
+    return session.m_guided ? DrawGuidedFigures(painter, y, dWidth, *session.m_guided) : y;
+}
+
+// The lower half: the table with any differences, the averages, the comparison
+// and the details of both sessions; returns its bottom.
+double DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSession& current,
+                     const CResultSession* baseline)
 {
     y = DrawTable(painter, y, dWidth, CResultTable(current, baseline));
     y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
@@ -103,19 +120,18 @@ void DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSess
     }
     for (const QString& line : CHearingSummary::Lines(current))
         y = DrawLine(painter, y, dWidth, line);
-    if (current.m_guided)
-        y = DrawGuidedFigures(painter, y, dWidth, *current.m_guided);
     y = DrawLine(painter, y, dWidth, QString());
-    y = DrawLine(painter, y, dWidth, QStringLiteral("測定の詳細"));
-    y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(current));
-    y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(current.m_info));
-    y = DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(current.m_info));
     if (baseline == nullptr)
-        return;
-    y = DrawLine(painter, y, dWidth, QStringLiteral("基準の測定 (灰色)"));
-    y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(*baseline));
-    y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(baseline->m_info));
-    DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(baseline->m_info));
+        return DrawDetails(painter, y, dWidth, QStringLiteral("測定の詳細"), current);
+    // Side by side, so that both sessions' details and figures fit the page.
+    const double dColumn = dWidth / 2.0;
+    const double dText = dColumn * kColumnShare;
+    const double dLeft = DrawDetails(painter, y, dText, QStringLiteral("測定の詳細"), current);
+    painter.save();
+    painter.translate(dColumn, 0.0);
+    const double dRight = DrawDetails(painter, y, dText, QStringLiteral("基準の測定 (灰色)"), *baseline);
+    painter.restore();
+    return std::max(dLeft, dRight);
 }
 
 } // namespace
@@ -123,7 +139,11 @@ void DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSess
 bool CReportWriter::WritePdf(const QString& path, const CResultSession& current, const CResultSession* baseline)
 {
     QBuffer pdf;
-    if (!pdf.open(QIODevice::WriteOnly) || !PaintPdf(pdf, current, baseline))
+    std::optional<double> overflow = PaintPdf(pdf, current, baseline, kChartShare);
+    // Text that runs off the page takes its room from the chart.
+    if (overflow && *overflow > 0.0)
+        overflow = PaintPdf(pdf, current, baseline, std::max(kChartShare - *overflow, kMinChartShare));
+    if (!overflow)
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -132,18 +152,22 @@ bool CReportWriter::WritePdf(const QString& path, const CResultSession& current,
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-
-bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline)
+std::optional<double> CReportWriter::PaintPdf(QBuffer& buffer, const CResultSession& current,
+                                             const CResultSession* baseline, double dChartShare)
 {
-    QPdfWriter writer(&device);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return std::nullopt;
+    QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     writer.setResolution(kPdfResolution);
     writer.setTitle(QStringLiteral("聴力測定の結果"));
     writer.setCreator(QStringLiteral("Velmora"));
     QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
+    if (!painter.begin(&writer)) {
+        buffer.close();
+        return std::nullopt;
+    }
     const double dWidth = writer.width();
     QFont font(QStringLiteral("MS UI Gothic"));
     font.setPointSizeF(16.0);
@@ -152,11 +176,13 @@ bool CReportWriter::PaintPdf(QIODevice& device, const CResultSession& current, c
     font.setPointSizeF(10.0);
     painter.setFont(font);
     y = DrawLine(painter, y, dWidth, CResultSummary::SessionDate(current));
-    const QRectF chart(0.0, y, dWidth, dWidth * 0.55);
+    const QRectF chart(0.0, y, dWidth, dWidth * dChartShare);
     CAudiogramPainter(chart).Paint(painter, current, baseline);
     painter.setFont(font);
-    DrawLowerHalf(painter, chart.bottom() + dWidth * 0.03, dWidth, current, baseline);
-    return painter.end();
+    const double dBottom = DrawLowerHalf(painter, chart.bottom() + dWidth * 0.03, dWidth, current, baseline);
+    const bool bPainted = painter.end();
+    buffer.close();
+    return bPainted ? std::optional((dBottom - writer.height()) / dWidth) : std::nullopt;
 }
 
 bool CReportWriter::WritePng(const QString& path, const CResultSession& current, const CResultSession* baseline)

@@ -3,9 +3,10 @@
 // the audiogram, or the session's CSV file. Each returns false when the file
 // could not be written.
 #include <QString>
+#include <optional>
 
 class CResultSession;
-class QIODevice;
+class QBuffer;
 
 class CReportWriter {
 public:
@@ -15,5 +16,9 @@ public:
     static bool WriteCsv(const QString& path, const CResultSession& session);
 
 private:
-    static bool PaintPdf(QIODevice& device, const CResultSession& current, const CResultSession* baseline);
+    // Paints the page with the chart dChartShare of the page's width high; gives
+    // how far the text runs past the page's bottom, as a share of its width
+    // (negative when it ends above), or nothing when it could not be painted.
+    static std::optional<double> PaintPdf(QBuffer& buffer, const CResultSession& current,
+                                          const CResultSession* baseline, double dChartShare);
 };

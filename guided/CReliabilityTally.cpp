@@ -1,7 +1,8 @@
 #include "CReliabilityTally.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "ReliabilityRule.h"
 
 void CReliabilityTally::AddCatchTrial(bool bPressed)
 {
@@ -14,15 +15,8 @@ void CReliabilityTally::SetRetest(int nEar, double dDifferenceDb)
 {
     m_retest.nRetestEar = nEar;
     m_retest.dRetestDifferenceDb = dDifferenceDb;
-    m_retest.bRetestFlag = std::fabs(dDifferenceDb) > RETEST_FLAG_DB;
-    m_retest.bRetestAsk = std::fabs(dDifferenceDb) >= RETEST_ASK_DB;
-}
-
-bool CReliabilityTally::TooManyFalseAlarms() const
-{
-    // One slip is forgiven; beyond that, more than one false alarm per four
-    // catch trials means presses that do not follow the tones.
-    return m_nFalseAlarms >= 2 && m_nFalseAlarms * 4 > m_nCatchTrials;
+    m_retest.bRetestFlag = IsRetestFlagged(dDifferenceDb);
+    m_retest.bRetestAsk = IsRetestAsked(dDifferenceDb);
 }
 
 GuidedReliability CReliabilityTally::Figures() const
@@ -30,7 +24,7 @@ GuidedReliability CReliabilityTally::Figures() const
     GuidedReliability figures = m_retest;
     figures.nFalseAlarms = m_nFalseAlarms;
     figures.nCatchTrials = m_nCatchTrials;
-    figures.bFalseAlarmFlag = TooManyFalseAlarms();
+    figures.bFalseAlarmFlag = TooManyFalseAlarms(m_nFalseAlarms, m_nCatchTrials);
     if (!m_responseMs.empty()) {
         std::vector<double> sorted = m_responseMs;
         std::sort(sorted.begin(), sorted.end());

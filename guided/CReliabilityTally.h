@@ -5,11 +5,6 @@
 
 #include "GuidedTypes.h"
 
-// A retest differing by more than this is flagged; by RETEST_ASK_DB or more
-// the ear should be tested again.
-constexpr double RETEST_FLAG_DB = 5.0;
-constexpr double RETEST_ASK_DB = 10.0;
-
 class CReliabilityTally {
 public:
     void AddCatchTrial(bool bPressed);
@@ -20,8 +15,6 @@ public:
     GuidedReliability Figures() const;
 
 private:
-    bool TooManyFalseAlarms() const;
-
     int m_nFalseAlarms = 0;
     int m_nCatchTrials = 0;
     std::vector<double> m_responseMs;

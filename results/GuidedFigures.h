@@ -8,6 +8,8 @@
 struct GuidedCounts {
     int nAscents;
     int nResponses; // ascents answered at the threshold's level
+
+    bool operator==(const GuidedCounts&) const = default;
 };
 
 struct GuidedFigures {
@@ -23,4 +25,5 @@ struct GuidedFigures {
     std::map<std::pair<int, int>, GuidedCounts> counts;
 
     bool IsReliable() const { return !bFalseAlarmFlag && !bRetestFlag; }
+    bool operator==(const GuidedFigures&) const = default;
 };

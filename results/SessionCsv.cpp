@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "ReliabilityRule.h"
 #include "TimeText.h"
 
 const char* const RESULT_COLUMNS = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl";
@@ -28,6 +29,12 @@ constexpr std::string_view kProfile = "profile";
 constexpr std::string_view kProfileMethod = "profile_method";
 constexpr std::string_view kProfileCreatedAt = "profile_created_at";
 constexpr std::string_view kLevelDbHl = "level_db_hl";
+constexpr std::string_view kGuidedFalseAlarms = "guided_false_alarms";
+constexpr std::string_view kGuidedCatchTrials = "guided_catch_trials";
+constexpr std::string_view kGuidedRetest = "guided_retest_1000_db";
+constexpr std::string_view kGuidedMedian = "guided_median_response_ms";
+constexpr std::string_view kAscents = "ascents";
+constexpr std::string_view kResponses = "responses";
 
 // Columns the reader needs; level_db is only ever derived from level_dbfs.
 enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
@@ -84,6 +91,16 @@ std::optional<T> ParseNumber(std::string_view text)
     return value;
 }
 
+// The guided test's lines; both counts are written whenever any line is.
+struct GuidedHeader {
+    bool bPresent = false;
+    bool bInvalid = false; // a line that says no value
+    std::optional<int> nFalseAlarms;
+    std::optional<int> nCatchTrials;
+    std::optional<std::pair<int, double>> retest;
+    std::optional<double> dMedianResponseMs;
+};
+
 struct Header {
     std::optional<std::time_t> startTime;
     std::optional<int> nSampleRate;
@@ -93,6 +110,7 @@ struct Header {
     std::optional<bool> bMuted;
     bool bVolumeInvalid = false; // a volume or mute line that says no value
     std::optional<SessionProfile> profile;
+    GuidedHeader guided;
 };
 
 std::optional<bool> ParseYesNo(std::string_view text)
@@ -128,6 +146,53 @@ bool ReadProfileLine(std::string_view key, std::string_view value, Header& heade
     return true;
 }
 
+std::optional<int> ParseCount(std::string_view text)
+{
+    const std::optional<int> count = ParseNumber<int>(text);
+    return count && *count >= 0 ? count : std::nullopt;
+}
+
+// "right:+5.0": the ear and retest − first, within the span of levels.
+std::optional<std::pair<int, double>> ParseRetest(std::string_view text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const std::optional<int> ear = ParseEar(text.substr(0, colon));
+    std::string_view number = text.substr(colon + 1);
+    if (number.size() > 1 && number.front() == '+' && number[1] != '-')
+        number.remove_prefix(1);
+    const std::optional<double> difference = ParseNumber<double>(number);
+    if (!ear || !difference || !(std::fabs(*difference) <= LEVEL_DBFS_MAX - LEVEL_DBFS_MIN))
+        return std::nullopt;
+    return std::pair{*ear, *difference};
+}
+
+std::optional<double> ParseMedian(std::string_view text)
+{
+    const std::optional<double> median = ParseNumber<double>(text);
+    return median && std::isfinite(*median) && *median >= 0.0 ? median : std::nullopt;
+}
+
+// Returns false when the key is not one of the guided test's.
+bool ReadGuidedLine(std::string_view key, std::string_view value, GuidedHeader& guided)
+{
+    bool bRead = true;
+    if (key == kGuidedFalseAlarms)
+        bRead = (guided.nFalseAlarms = ParseCount(value)).has_value();
+    else if (key == kGuidedCatchTrials)
+        bRead = (guided.nCatchTrials = ParseCount(value)).has_value();
+    else if (key == kGuidedRetest)
+        bRead = (guided.retest = ParseRetest(value)).has_value();
+    else if (key == kGuidedMedian)
+        bRead = (guided.dMedianResponseMs = ParseMedian(value)).has_value();
+    else
+        return false;
+    guided.bPresent = true;
+    guided.bInvalid |= !bRead;
+    return true;
+}
+
 void ReadHeaderLine(std::string_view line, Header& header)
 {
     line.remove_prefix(1);
@@ -152,7 +217,7 @@ void ReadHeaderLine(std::string_view line, Header& header)
         header.bVolumeInvalid |= !(header.nVolume = ParseNumber<int>(value));
     else if (key == kMuted)
         header.bVolumeInvalid |= !(header.bMuted = ParseYesNo(value));
-    else
+    else if (!ReadGuidedLine(key, value, header.guided))
         ReadProfileLine(key, value, header);
 }
 
@@ -188,15 +253,15 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
 // The guided test's header lines, when the session has guided results.
 void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
 {
-    out << "# guided_false_alarms: " << guided.nFalseAlarms << '\n'
-        << "# guided_catch_trials: " << guided.nCatchTrials << '\n';
+    out << "# " << kGuidedFalseAlarms << ": " << guided.nFalseAlarms << '\n'
+        << "# " << kGuidedCatchTrials << ": " << guided.nCatchTrials << '\n';
     if (guided.retest) {
         const double dDifference = guided.retest->second + 0.0;
-        out << "# guided_retest_1000_db: " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
+        out << "# " << kGuidedRetest << ": " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
             << OneDecimal(dDifference) << '\n';
     }
     if (guided.dMedianResponseMs)
-        out << "# guided_median_response_ms: " << std::lround(*guided.dMedianResponseMs) << '\n';
+        out << "# " << kGuidedMedian << ": " << std::lround(*guided.dMedianResponseMs) << '\n';
 }
 
 // The trailing columns of a guided row; empty on the others.
@@ -229,6 +294,34 @@ bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::
         return true;
     record.sliderDbfs = ParseNumber<double>(fields[*column]);
     return record.sliderDbfs.has_value();
+}
+
+struct GuidedColumnsAt {
+    std::optional<std::size_t> ascents;
+    std::optional<std::size_t> responses;
+};
+
+std::string_view FieldAt(const std::vector<std::string>& fields, std::optional<std::size_t> column)
+{
+    return column && *column < fields.size() ? std::string_view(fields[*column]) : std::string_view();
+}
+
+// False for counts that are no counts, or on a row that is not guided. Rows
+// of a file without the guided lines keep no counts, having no figures to join.
+bool ReadGuidedCounts(const std::vector<std::string>& fields, const GuidedColumnsAt& columns,
+                      const ResultRecord& record, std::optional<GuidedFigures>& guided)
+{
+    const std::string_view ascents = FieldAt(fields, columns.ascents);
+    const std::string_view responses = FieldAt(fields, columns.responses);
+    if (ascents.empty() && responses.empty())
+        return true;
+    const std::optional<int> nAscents = ParseCount(ascents);
+    const std::optional<int> nResponses = ParseCount(responses);
+    if (!nAscents || !nResponses || *nResponses > *nAscents || record.method != EMethod::Guided)
+        return false;
+    if (guided)
+        guided->counts[{record.nEar, record.nFrequency}] = {*nAscents, *nResponses};
+    return true;
 }
 
 // A session measured with a profile wrote level_dbfs + offset; the offsets come
@@ -265,10 +358,31 @@ CsvReadResult Failure(const std::string& error)
     return {std::nullopt, error};
 }
 
+bool IsGuidedValid(const GuidedHeader& guided)
+{
+    return !guided.bPresent || (!guided.bInvalid && guided.nFalseAlarms && guided.nCatchTrials);
+}
+
 bool IsInfoValid(const Header& header)
 {
     return header.startTime && header.nSampleRate && *header.nSampleRate > 0 && header.nInterval &&
-           *header.nInterval > 0 && IsVolumeValid(header);
+           *header.nInterval > 0 && IsVolumeValid(header) && IsGuidedValid(header.guided);
+}
+
+// The verdict comes from the figures by the rule the test itself followed.
+std::optional<GuidedFigures> GuidedOf(const GuidedHeader& header)
+{
+    if (!header.bPresent)
+        return std::nullopt;
+    GuidedFigures guided;
+    guided.nFalseAlarms = *header.nFalseAlarms;
+    guided.nCatchTrials = *header.nCatchTrials;
+    guided.dMedianResponseMs = header.dMedianResponseMs;
+    guided.retest = header.retest;
+    guided.bFalseAlarmFlag = TooManyFalseAlarms(guided.nFalseAlarms, guided.nCatchTrials);
+    guided.bRetestFlag = guided.retest && IsRetestFlagged(guided.retest->second);
+    guided.bRetestAsk = guided.retest && IsRetestAsked(guided.retest->second);
+    return guided;
 }
 
 SessionInfo InfoOf(const Header& header)
@@ -305,7 +419,10 @@ std::string SessionToCsv(const CResultSession& session)
     out << ProfileHeader(info);
     if (session.m_guided)
         WriteGuidedHeader(out, *session.m_guided);
-    out << RESULT_COLUMNS << (session.m_guided ? ",ascents,responses" : "") << '\n';
+    out << RESULT_COLUMNS;
+    if (session.m_guided)
+        out << ',' << kAscents << ',' << kResponses;
+    out << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
@@ -325,6 +442,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
     std::optional<std::size_t> sliderColumn;
     std::optional<CResultSession> session;
     std::optional<std::size_t> nLevelDbHl;
+    GuidedColumnsAt guidedColumns;
     int nLine = 0;
     while (std::getline(in, line)) {
         ++nLine;
@@ -347,13 +465,16 @@ CsvReadResult SessionFromCsv(const std::string& text)
             if (!IsInfoValid(header))
                 return Failure("測定の情報が欠けています");
             session.emplace(InfoOf(header));
+            session->m_guided = GuidedOf(header.guided);
             nLevelDbHl = FindOptionalColumn(fields, kLevelDbHl);
+            guidedColumns = {FindOptionalColumn(fields, kAscents), FindOptionalColumn(fields, kResponses)};
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
             return Failure(std::to_string(nLine) + " 行目の列が足りません");
         std::optional<ResultRecord> record = ReadRow(fields, *columns);
-        if (!record || !ReadSliderField(fields, sliderColumn, *record))
+        if (!record || !ReadSliderField(fields, sliderColumn, *record) ||
+            !ReadGuidedCounts(fields, guidedColumns, *record, session->m_guided))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
         if (session->m_info.profile)

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "CReportWriter.h"
 #include "CResultSession.h"
+#include "CSessionStore.h"
 #include "PdfRadicalNames.h"
 
 namespace {
@@ -64,6 +66,54 @@ TEST(ReportWriterTest, APdfOfAGuidedSessionCarriesItsReliabilityFigures)
     const std::string text = PdfText(path);
     for (const char* word : {"信頼性", "誤反応: 3 回", "無音の試行 8 回", "+10.0 dB", "387 ms", "要注意", "再測定"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
+}
+
+// The history gives an earlier session as read back from its file: its PDF,
+// and a PDF with it as the baseline, weigh its answers as the test did.
+TEST(ReportWriterTest, AGuidedSessionReadBackFromItsFileKeepsItsFiguresAndVerdict)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CResultSession earlier({1765880100, 44100, 500, "テスト出力"});
+    earlier.Record({EAR_LEFT, 1000, -35.0, EMethod::Guided, EFlag::Ok, 1765880200});
+    GuidedFigures guided;
+    guided.nFalseAlarms = 3;
+    guided.nCatchTrials = 8;
+    guided.dMedianResponseMs = 387.0;
+    guided.retest = std::pair{EAR_LEFT, -10.0};
+    guided.counts[{EAR_LEFT, 1000}] = {3, 2};
+    earlier.m_guided = guided; // the verdict is left to the reader
+    const CSessionStore store(dir.filePath(QStringLiteral("results")).toStdString());
+    std::filesystem::path file;
+    ASSERT_TRUE(store.Save(earlier, file));
+    const CsvReadResult read = CSessionStore::Load(file);
+    ASSERT_TRUE(read.session) << read.error;
+
+    const SessionProfile profile{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 60.0}}};
+    CResultSession current({1765966500, 44100, 500, "テスト出力", -1, false, profile});
+    current.Record({EAR_LEFT, 1000, -30.0, EMethod::Guided, EFlag::Ok, 1765966600});
+    current.m_guided = GuidedFigures{};
+    current.m_guided->nCatchTrials = 9;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const struct {
+        const char* what;
+        const CResultSession& session;
+        const CResultSession* baseline;
+        const char* after; // the read session's figures follow this
+    } cases[] = {
+        {"as the current session", *read.session, nullptr, "聴力測定の結果"},
+        {"as the baseline, every line on the page", current, &*read.session, "基準の測定"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CReportWriter::WritePdf(path, c.session, c.baseline));
+        const std::string text = PdfText(path);
+        const std::size_t start = text.find(c.after);
+        ASSERT_NE(start, std::string::npos) << text;
+        for (const char* word :
+             {"誤反応: 3 回", "無音の試行 8 回", "左耳): -10.0 dB", "387 ms", "要注意", "左耳をもう一度測定してください"})
+            EXPECT_NE(text.find(word, start), std::string::npos) << word << " is missing from:\n" << text;
+    }
 }
 
 // With a baseline the lower half holds the differences, the verdict naming ear

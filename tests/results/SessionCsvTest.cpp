@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -404,4 +406,127 @@ TEST_F(SessionCsvTest, WithoutProfileLevelsStayRelative)
     const std::string text = SessionToCsv(session);
     EXPECT_EQ(text.find("# profile"), std::string::npos);
     EXPECT_EQ(text.find("# volume_percent"), std::string::npos);
+}
+
+// The figures come back as written, and the verdict as the test decided it.
+TEST_F(SessionCsvTest, GuidedFiguresAndVerdictComeBackFromTheFile)
+{
+    const auto figures = [](int nFalseAlarms, int nCatchTrials, std::optional<std::pair<int, double>> retest,
+                            std::optional<double> median, std::array<bool, 3> flags) {
+        GuidedFigures guided;
+        guided.nFalseAlarms = nFalseAlarms;
+        guided.nCatchTrials = nCatchTrials;
+        guided.retest = retest;
+        guided.dMedianResponseMs = median;
+        guided.bFalseAlarmFlag = flags[0];
+        guided.bRetestFlag = flags[1];
+        guided.bRetestAsk = flags[2];
+        guided.counts[{EAR_RIGHT, 1000}] = {3, 2};
+        guided.counts[{EAR_LEFT, 4000}] = {5, 0};
+        return guided;
+    };
+    const struct {
+        const char* what;
+        GuidedFigures guided;
+        const char* lines; // between the sound output and the column row
+    } cases[] = {
+        {"reliable, retest right 5 dB higher",
+         figures(1, 7, std::pair{EAR_RIGHT, 5.0}, 412.0, {false, false, false}),
+         "# guided_false_alarms: 1\n# guided_catch_trials: 7\n# guided_retest_1000_db: right:+5.0\n"
+         "# guided_median_response_ms: 412\n"},
+        {"retest left 10 dB lower, many false alarms, no median",
+         figures(3, 8, std::pair{EAR_LEFT, -10.0}, std::nullopt, {true, true, true}),
+         "# guided_false_alarms: 3\n# guided_catch_trials: 8\n# guided_retest_1000_db: left:-10.0\n"},
+        {"flagged retest that asks for nothing, two false alarms in eight",
+         figures(2, 8, std::pair{EAR_RIGHT, 7.5}, 385.0, {false, true, false}),
+         "# guided_false_alarms: 2\n# guided_catch_trials: 8\n# guided_retest_1000_db: right:+7.5\n"
+         "# guided_median_response_ms: 385\n"},
+        {"stopped before the retest and any catch trial",
+         figures(0, 0, std::nullopt, std::nullopt, {false, false, false}),
+         "# guided_false_alarms: 0\n# guided_catch_trials: 0\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CResultSession session({kStart, 48000, 400, "out"});
+        session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, kStart + 61});
+        session.Record({EAR_LEFT, 4000, 0.0, EMethod::Guided, EFlag::AboveRange, kStart + 90});
+        session.Record({EAR_LEFT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 120});
+        session.m_guided = c.guided;
+        const std::string text = SessionToCsv(session);
+        EXPECT_NE(text.find(std::string("# sound_output: out\n") + c.lines + RESULT_COLUMNS), std::string::npos)
+            << text;
+
+        const CsvReadResult read = SessionFromCsv(text);
+        ASSERT_TRUE(read.session) << read.error;
+        ASSERT_TRUE(read.session->m_guided);
+        EXPECT_EQ(*read.session->m_guided, c.guided);
+        EXPECT_EQ(read.session->m_guided->IsReliable(), c.guided.IsReliable());
+    }
+}
+
+TEST_F(SessionCsvTest, FilesWithoutGuidedLinesHaveNoGuidedFigures)
+{
+    const std::string columns = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,ascents,responses\n";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a manual session", SessionToCsv([] {
+             CResultSession session({kStart, 48000, 400, "out"});
+             session.Record({EAR_LEFT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
+             return session;
+         }())},
+        {"counts without the figures they belong to",
+         kValidHeader + columns + "left,1000,-30.0,30.0,guided,ok,2026-12-16T11:16:00+01:00,3,2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvReadResult read = SessionFromCsv(c.text);
+        ASSERT_TRUE(read.session) << read.error;
+        EXPECT_EQ(read.session->m_results.size(), 1u);
+        EXPECT_FALSE(read.session->m_guided);
+    }
+}
+
+TEST_F(SessionCsvTest, DamagedGuidedLinesOrCountsMakeTheFileUnreadable)
+{
+    const std::string figures = "# guided_false_alarms: 1\n# guided_catch_trials: 7\n";
+    const std::string columns = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,ascents,responses\n";
+    const auto row = [](const char* method, const char* counts) {
+        return std::string("left,1000,-30.0,30.0,") + method + ",ok,2026-12-16T11:16:00+01:00," + counts + "\n";
+    };
+    const std::string good = columns + row("guided", "3,2");
+    const auto lines = [&good](const std::string& guidedLines) { return kValidHeader + guidedLines + good; };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"false alarms not a number", lines("# guided_false_alarms: x\n# guided_catch_trials: 7\n")},
+        {"negative false alarms", lines("# guided_false_alarms: -1\n# guided_catch_trials: 7\n")},
+        {"catch trials not whole", lines("# guided_false_alarms: 1\n# guided_catch_trials: 1.5\n")},
+        {"catch trials missing", lines("# guided_false_alarms: 1\n")},
+        {"false alarms missing", lines("# guided_catch_trials: 7\n# guided_retest_1000_db: right:+5.0\n")},
+        {"retest of no ear", lines(figures + "# guided_retest_1000_db: +5.0\n")},
+        {"retest of an unknown ear", lines(figures + "# guided_retest_1000_db: middle:+5.0\n")},
+        {"retest with a decimal comma", lines(figures + "# guided_retest_1000_db: right:+5,0\n")},
+        {"retest with two signs", lines(figures + "# guided_retest_1000_db: right:+-5.0\n")},
+        {"retest not a number", lines(figures + "# guided_retest_1000_db: right:nan\n")},
+        {"retest beyond the levels", lines(figures + "# guided_retest_1000_db: left:-60.5\n")},
+        {"negative median", lines(figures + "# guided_median_response_ms: -3\n")},
+        {"infinite median", lines(figures + "# guided_median_response_ms: inf\n")},
+        {"ascents not a number", kValidHeader + figures + columns + row("guided", "three,2")},
+        {"responses missing", kValidHeader + figures + columns + row("guided", "3,")},
+        {"more responses than ascents", kValidHeader + figures + columns + row("guided", "2,3")},
+        {"counts on a manual row", kValidHeader + figures + columns + row("manual", "3,2")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvReadResult read = SessionFromCsv(c.text);
+        EXPECT_FALSE(read.session);
+        EXPECT_FALSE(read.error.empty());
+    }
+    const CsvReadResult read = SessionFromCsv(lines(figures + "# guided_retest_1000_db: left:-60.0\n"));
+    ASSERT_TRUE(read.session) << "the whole span of levels is a difference: " << read.error;
+    ASSERT_TRUE(read.session->m_guided);
+    EXPECT_EQ(read.session->m_guided->counts.at({EAR_LEFT, 1000}), (GuidedCounts{3, 2}));
 }
