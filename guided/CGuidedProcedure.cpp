@@ -59,7 +59,7 @@ std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
     }
     if (IsFinished())
         return std::nullopt;
-    m_current = Pending{MakePresentation(nNowFrame)};
+    m_current = Pending{MakePresentation(nNowFrame), false, std::nullopt};
     return m_current->presentation;
 }
 
@@ -79,6 +79,12 @@ void CGuidedProcedure::Started(std::int64_t nStartFrame)
     m_current->presentation.nStartFrame = nStartFrame;
     if (!m_nFirstStart)
         m_nFirstStart = nStartFrame;
+}
+
+void CGuidedProcedure::Played(std::int64_t nStartFrame, double dPeakDbfs)
+{
+    if (m_current && !m_current->presentation.bCatch && m_current->presentation.nStartFrame == nStartFrame)
+        m_current->dPlayedDbfs = dPeakDbfs;
 }
 
 void CGuidedProcedure::Press(std::int64_t nFrame)
@@ -122,7 +128,7 @@ void CGuidedProcedure::Score()
         m_tally.AddCatchTrial(done.bHeard);
         return;
     }
-    m_search->Report(done.bHeard);
+    m_search->Report(done.bHeard, done.dPlayedDbfs);
     if (m_search->IsDone())
         FinishItem();
 }

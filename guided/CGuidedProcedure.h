@@ -29,6 +29,9 @@ public:
     std::optional<GuidedPresentation> Next(std::int64_t nNowFrame);
     // The current presentation's actual first frame, as the engine played it.
     void Started(std::int64_t nStartFrame);
+    // The peak the engine reports for the tone that began at nStartFrame, once
+    // it is over: a threshold records the level really played.
+    void Played(std::int64_t nStartFrame, double dPeakDbfs);
     void Press(std::int64_t nFrame);
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
@@ -52,6 +55,7 @@ private:
     struct Pending {
         GuidedPresentation presentation;
         bool bHeard = false;
+        std::optional<double> dPlayedDbfs;
     };
 
     void BuildItems();

@@ -36,7 +36,7 @@ constexpr double LOOKAHEAD_SECONDS = 0.25;
 QString ThresholdLine(const GuidedThreshold& t)
 {
     QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
-                       .arg(QString::number(t.dLevelDbfs - GUIDED_LEVEL_MIN, 'f', 1));
+                       .arg(QString::number(RecordedLevelDbfs(t) - GUIDED_LEVEL_MIN, 'f', 1));
     if (t.flag == EThresholdFlag::AboveRange)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
@@ -236,6 +236,7 @@ void CGuidedDlg::OnStart()
     m_procedure.emplace(plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();
+    m_unread.reset();
     m_bPaused = false;
     m_pSearch->ShowPaused(false);
     ShowPage(Search);
@@ -245,17 +246,31 @@ void CGuidedDlg::OnStart()
 
 void CGuidedDlg::AdvanceSearch()
 {
+    ReadPlayedLevel();
     if (auto presentation = m_procedure->Next(m_sound.Position())) {
         const GuidedPresentation& p = *presentation;
         const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                              : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                             p.nLengthFrames);
         m_procedure->Started(nStart);
+        if (!p.bCatch)
+            m_unread = std::pair{nStart, nStart + p.nLengthFrames};
     }
     RecordResults();
     ShowProgress();
     if (m_procedure->IsFinished())
         Finish();
+}
+
+// Read once the tone is over, well before its response window closes and it is scored.
+void CGuidedDlg::ReadPlayedLevel()
+{
+    if (!m_unread || m_sound.Position() < m_unread->second)
+        return;
+    if (const std::optional<double> dPlayed = m_sound.PlayedDbfs(m_unread->first)) {
+        m_procedure->Played(m_unread->first, *dPlayed);
+        m_unread.reset();
+    }
 }
 
 void CGuidedDlg::ShowProgress()
@@ -296,6 +311,7 @@ void CGuidedDlg::OnPause()
     if (m_pPages->currentIndex() != Search || m_bPaused)
         return;
     m_bPaused = true;
+    m_unread.reset();
     m_sound.End();
     m_procedure->Pause();
     m_pSearch->ShowPaused(true);

@@ -71,6 +71,7 @@ private:
     void UpdateSoundOutput();
     void QuerySoundOutputAsync();
     void AdvanceSearch();
+    void ReadPlayedLevel();
     void ShowProgress();
     void RecordResults();
     void Finish();
@@ -88,6 +89,8 @@ private:
     int m_nToneEar = GUIDED_EAR_RIGHT;
     int m_nRightAnswers = 0;
     bool m_bPaused = false;
+    // The search's last tone, by its first and end frames, until its peak is read.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
     std::optional<double> m_dRecordedRetest;
 };

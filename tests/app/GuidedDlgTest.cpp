@@ -7,6 +7,7 @@
 #include "CEarCheckPage.h"
 #include "CGuidedDlg.h"
 #include "CGuidedSetupPage.h"
+#include "CGuidedSound.h"
 #include "CGuidedTextPage.h"
 #include "CSearchPage.h"
 #include "VelmoraDlgFixture.h"
@@ -105,6 +106,24 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("中止")));
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
     EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+}
+
+// A fake log written where the oscillator keeps its bursts: only a tone over
+// and begun at that very frame says what was played.
+TEST_F(GuidedDlgTest, ATonesPlayedLevelIsThePeakLoggedForItsStartFrame)
+{
+    CGuidedSound sound(m_pDlg->m_pSynth);
+    ASSERT_TRUE(sound.Begin());
+    CBurstLog& log = Oscillator().m_Bursts;
+    log.Begin(1000, 0.1);
+    log.RaisePeak(0.05);
+    log.End(1000 + 66150);
+    log.Begin(90000, 0.1);
+    log.RaisePeak(0.1);
+    EXPECT_EQ(sound.PlayedDbfs(1000), -26.0);
+    EXPECT_FALSE(sound.PlayedDbfs(1001));
+    EXPECT_FALSE(sound.PlayedDbfs(90000)); // still sounding
+    sound.End();
 }
 
 } // namespace
