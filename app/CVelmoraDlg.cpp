@@ -17,7 +17,6 @@
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CGuidedDlg.h"
-#include "GuidedSoundOutput.h"
 #include "CHelpViewer.h"
 #include "CProfileFinder.h"
 #include "CProfileStore.h"
@@ -193,6 +192,8 @@ BOOL CVelmoraDlg::OnInitDialog()
     m_pFinder = new CProfileFinder(CProfileStore::DefaultFolder(), [this](const FoundProfile& found) {
         m_pResults->ApplyFound(found);
         ApplyLevelCap();
+        if (m_pGuidedDlg != nullptr)
+            m_pGuidedDlg->OnProfileFound();
     });
     m_pResults->m_onNewSession = [this] {
         ApplyLevelCap();
@@ -325,7 +326,7 @@ void CVelmoraDlg::OpenGuidedTest()
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
     if (m_pGuidedDlg == nullptr)
-        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [] { return GuidedSoundOutputText(); }, this);
+        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [this] { m_pFinder->Find(); }, this);
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
     m_pGuidedDlg->activateWindow();

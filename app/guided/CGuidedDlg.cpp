@@ -14,10 +14,12 @@
 #include "CEarCheckPage.h"
 #include "CGuidedSetupPage.h"
 #include "CGuidedTextPage.h"
+#include "CHearingSummary.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
+#include "GuidedSoundOutput.h"
 #include "MessageBox.h"
 #include "SafetyCap.h"
 
@@ -46,13 +48,13 @@ QString ThresholdLine(const GuidedThreshold& t)
 
 } // namespace
 
-CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
                        QWidget* parent)
     : QDialog(parent),
       m_pPages(new QStackedWidget),
       m_pKeeper(pKeeper),
       m_sound(pSynth),
-      m_onSoundOutput(std::move(onSoundOutput)),
+      m_onLookUp(std::move(onLookUp)),
       m_rng(std::random_device{}())
 {
     setWindowTitle(QStringLiteral("ガイド付き測定"));
@@ -135,8 +137,8 @@ void CGuidedDlg::OnNext()
         if (!StartSound())
             return;
         ShowPage(Volume);
-        QuerySoundOutputAsync();
         m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
+        LookUpOutput();
         m_nNextTone = m_sound.EarliestStart();
         m_nToneEar = GUIDED_EAR_RIGHT;
         m_timer.start();
@@ -153,7 +155,7 @@ void CGuidedDlg::OnNext()
 void CGuidedDlg::OnTick()
 {
     if (m_pPages->currentIndex() == Volume) {
-        UpdateSoundOutput();
+        LookUpOutput();
         PlayVolumeTone();
     } else if (m_pPages->currentIndex() == EarCheck) {
         if (m_sound.Position() >= m_nNextTone)
@@ -164,21 +166,32 @@ void CGuidedDlg::OnTick()
 }
 
 // Asked again about once a second, so the page follows the person's changes.
-void CGuidedDlg::UpdateSoundOutput()
+void CGuidedDlg::LookUpOutput()
 {
-    if (!m_soundOutput.valid()) {
-        if (std::chrono::steady_clock::now() - m_lastOutputQuery >= std::chrono::seconds(1))
-            QuerySoundOutputAsync();
+    if (m_bLookingUp || std::chrono::steady_clock::now() - m_lastLookUp < std::chrono::seconds(1))
         return;
-    }
-    if (m_soundOutput.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        m_pVolume->m_pNote->setText(QString::fromStdString(m_soundOutput.get()));
+    m_bLookingUp = true;
+    m_lastLookUp = std::chrono::steady_clock::now();
+    m_onLookUp();
 }
 
-void CGuidedDlg::QuerySoundOutputAsync()
+// Levels stay relative at another volume than the profile's: the person is told while setting up and testing.
+void CGuidedDlg::OnProfileFound()
 {
-    m_lastOutputQuery = std::chrono::steady_clock::now();
-    m_soundOutput = std::async(std::launch::async, m_onSoundOutput);
+    m_bLookingUp = false;
+    if (!m_pKeeper->m_found)
+        return;
+    const QString mismatch = VolumeMismatch();
+    QString text = QString::fromStdString(GuidedSoundOutputText(m_pKeeper->m_found->output));
+    if (!mismatch.isEmpty())
+        text += QLatin1Char('\n') + mismatch;
+    m_pVolume->m_pNote->setText(text);
+    m_pSearch->ShowVolumeMismatch(mismatch);
+}
+
+QString CGuidedDlg::VolumeMismatch() const
+{
+    return CHearingSummary::VolumeMismatch(m_pKeeper->m_found, m_pKeeper->m_session);
 }
 
 // Ears take turns, one tone each, until the person moves on.
@@ -239,6 +252,7 @@ void CGuidedDlg::OnStart()
     m_unread.reset();
     m_bPaused = false;
     m_pSearch->ShowPaused(false);
+    m_pSearch->ShowVolumeMismatch(VolumeMismatch());
     ShowPage(Search);
     ShowProgress();
     m_timer.start();

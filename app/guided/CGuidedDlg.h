@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,8 +26,9 @@ class QStackedWidget;
 
 class CGuidedDlg : public QDialog {
 public:
-    // onSoundOutput: the output's name and volume as text, asked off the window thread.
-    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+    // onLookUp: asks, off the window thread, for the output, its volume and its
+    // profile; the answer reaches the keeper's m_found, then OnProfileFound.
+    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
                QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
@@ -36,6 +36,8 @@ public:
     bool IsHoldingSound() const;
     // The sound output failed for good.
     void OnDeviceLost();
+    // The keeper's m_found has the latest output, volume and profile.
+    void OnProfileFound();
 
     void OnNext();
     void OnEarAnswer(int nEar);
@@ -68,8 +70,8 @@ private:
     void OnTick();
     void PlayVolumeTone();
     void PlayEarCheckTone();
-    void UpdateSoundOutput();
-    void QuerySoundOutputAsync();
+    void LookUpOutput();
+    QString VolumeMismatch() const;
     void AdvanceSearch();
     void ReadPlayedLevel();
     void ShowProgress();
@@ -80,9 +82,9 @@ private:
 
     CResultsKeeper* m_pKeeper;
     CGuidedSound m_sound;
-    std::function<std::string()> m_onSoundOutput;
-    std::future<std::string> m_soundOutput;
-    std::chrono::steady_clock::time_point m_lastOutputQuery;
+    std::function<void()> m_onLookUp;
+    bool m_bLookingUp = false;
+    std::chrono::steady_clock::time_point m_lastLookUp;
     QTimer m_timer;
     std::mt19937 m_rng;
     std::int64_t m_nNextTone = 0; // volume set-up and ear check: the next tone's frame

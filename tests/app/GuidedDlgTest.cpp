@@ -9,6 +9,7 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedSound.h"
 #include "CGuidedTextPage.h"
+#include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "VelmoraDlgFixture.h"
 
@@ -39,6 +40,11 @@ protected:
         Key(Qt::Key_Return);
         ASSERT_EQ(Page(), VolumePage);
         EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
+        WalkToSetupFromVolume();
+    }
+
+    void WalkToSetupFromVolume()
+    {
         Key(Qt::Key_Return);
         ASSERT_EQ(Page(), EarCheckPage);
         Key(ArrowFor(ToneEar()));
@@ -124,6 +130,37 @@ TEST_F(GuidedDlgTest, ATonesPlayedLevelIsThePeakLoggedForItsStartFrame)
     EXPECT_FALSE(sound.PlayedDbfs(1001));
     EXPECT_FALSE(sound.PlayedDbfs(90000)); // still sounding
     sound.End();
+}
+
+// The keeper's latest look-up, as the profile finder delivers it.
+void Deliver(CVelmoraDlg& dlg, int nVolume, std::optional<int> nCalibratedVolume)
+{
+    dlg.m_pResults->ApplyFound({{"Test Sink", nVolume, false}, {std::nullopt, nCalibratedVolume}});
+    dlg.m_pGuidedDlg->OnProfileFound();
+}
+
+TEST_F(GuidedDlgTest, AVolumeOtherThanTheCalibratedOneIsShownWhileSettingUpAndTesting)
+{
+    const QString mismatch = QStringLiteral("音量が校正時と異なります: 40% → 55%");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), VolumePage);
+    Deliver(*m_pDlg, 55, 40);
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("音量: 55%")));
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(mismatch));
+    // The person set the volume back: the page follows.
+    Deliver(*m_pDlg, 40, std::nullopt);
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("音量: 40%")));
+    EXPECT_FALSE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("校正時")));
+
+    WalkToSetupFromVolume();
+    Deliver(*m_pDlg, 55, 40);
+    m_pGuided->OnStart();
+    ASSERT_EQ(Page(), SearchPage);
+    EXPECT_FALSE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
+    EXPECT_EQ(m_pGuided->m_pSearch->m_pVolumeNote->text(), mismatch);
+    EXPECT_FALSE(m_pDlg->m_pResults->m_session.m_info.profile); // levels stay relative
+    Deliver(*m_pDlg, 40, std::nullopt);
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
 }
 
 } // namespace
