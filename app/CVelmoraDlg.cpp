@@ -325,8 +325,13 @@ void CVelmoraDlg::OpenGuidedTest()
 {
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
-    if (m_pGuidedDlg == nullptr)
+    if (m_pGuidedDlg == nullptr) {
         m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [this] { m_pFinder->Find(); }, this);
+        m_pGuidedDlg->m_isLoudCleared = [this](int nFrequency, double dLevelDbfs) {
+            return LoudLevelCleared(nFrequency, dLevelDbfs);
+        };
+        m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+    }
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
     m_pGuidedDlg->activateWindow();
@@ -463,9 +468,17 @@ void CVelmoraDlg::ApplyLevelCap()
 
 bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)
 {
-    if (!NeedsConfirmation(SessionProfileInUse(), nFrequency, LevelDbfsOfPosition(nPos)) ||
-        m_loudConfirmedFor == m_pResults->m_session.m_info.startTime)
-        return true;
+    return LoudLevelCleared(nFrequency, LevelDbfsOfPosition(nPos)) || AskLoudLevel();
+}
+
+bool CVelmoraDlg::LoudLevelCleared(int nFrequency, double dLevelDbfs) const
+{
+    return !NeedsConfirmation(SessionProfileInUse(), nFrequency, dLevelDbfs) ||
+           m_loudConfirmedFor == m_pResults->m_session.m_info.startTime;
+}
+
+bool CVelmoraDlg::AskLoudLevel()
+{
     if (!m_askLoudLevel())
         return false;
     m_loudConfirmedFor = m_pResults->m_session.m_info.startTime;

@@ -117,6 +117,14 @@ void CGuidedProcedure::Resume(std::int64_t nNowFrame)
     m_nLastEnd = nNowFrame;
 }
 
+void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
+{
+    for (const auto& [nFrequency, dMax] : maxDbfs)
+        m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+    if (m_search)
+        m_search->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+}
+
 void CGuidedProcedure::Score()
 {
     const Pending done = *m_current;

@@ -4,6 +4,7 @@
 // frames on the sound card's clock; it keeps the history and says when it is
 // done. No clock, thread or device: a simulated listener drives it in a loop.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -36,6 +37,8 @@ public:
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
     void Resume(std::int64_t nNowFrame);
+    // Hz → dBFS: lower caps for the rest of the test, the current search included.
+    void LowerCaps(const std::map<int, double>& maxDbfs);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower

@@ -11,6 +11,12 @@ CThresholdSearch::CThresholdSearch(bool bFamiliarise, double dStartDbfs, double 
 {
 }
 
+void CThresholdSearch::LowerMax(double dMaxDbfs)
+{
+    m_dMax = std::min(m_dMax, dMaxDbfs);
+    m_dLevel = Clamp(m_dLevel);
+}
+
 void CThresholdSearch::Report(bool bHeard, std::optional<double> dPlayedDbfs)
 {
     if (m_bDone)

@@ -239,14 +239,14 @@ void CGuidedDlg::OnStart()
 {
     if (!StartSound())
         return;
-    GuidedPlan plan;
-    plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
-    plan.nFirstEar = m_pSetup->FirstEar();
-    plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
+    m_plan = GuidedPlan{};
+    m_plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
+    m_plan.nFirstEar = m_pSetup->FirstEar();
+    m_plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-    for (int nFrequency : plan.frequencies)
-        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
-    m_procedure.emplace(plan, m_rng());
+    for (int nFrequency : m_plan.frequencies)
+        m_plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+    m_procedure.emplace(m_plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();
     m_unread.reset();
@@ -263,6 +263,8 @@ void CGuidedDlg::AdvanceSearch()
     ReadPlayedLevel();
     if (auto presentation = m_procedure->Next(m_sound.Position())) {
         const GuidedPresentation& p = *presentation;
+        if (!ConfirmLoud(p))
+            return;
         const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                              : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                             p.nLengthFrames);
@@ -274,6 +276,29 @@ void CGuidedDlg::AdvanceSearch()
     ShowProgress();
     if (m_procedure->IsFinished())
         Finish();
+}
+
+// A loud tone waits, paused, for the answer. A no keeps the rest of the test at
+// the loud level: a tone missed there is above the range at it. Either way the
+// test goes on after a fresh gap.
+bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
+{
+    if (presentation.bCatch || !m_isLoudCleared ||
+        m_isLoudCleared(presentation.nFrequency, presentation.dLevelDbfs))
+        return true;
+    OnPause();
+    const bool bYes = m_askLoud();
+    if (!m_procedure || !m_bPaused)
+        return false; // stopped or closed meanwhile
+    if (!bYes) {
+        const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+        std::map<int, double> caps;
+        for (int nFrequency : m_plan.frequencies)
+            caps[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency, CONFIRM_LEVEL_DB_HL);
+        m_procedure->LowerCaps(caps);
+    }
+    OnResume();
+    return false;
 }
 
 // Read once the tone is over, well before its response window closes and it is scored.

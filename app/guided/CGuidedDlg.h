@@ -47,6 +47,11 @@ public:
     void OnResume();
     void OnStop();
 
+    // Whether a tone at this level may play without a question, and the question
+    // itself; both shared with the channels, so one answer covers the session.
+    std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
+    std::function<bool()> m_askLoud;
+
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
     CGuidedTextPage* m_pVolume;
@@ -55,6 +60,7 @@ public:
     CSearchPage* m_pSearch;
     CGuidedTextPage* m_pSummary;
     std::optional<CGuidedProcedure> m_procedure;
+    GuidedPlan m_plan; // the latest test's
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -74,6 +80,7 @@ private:
     QString VolumeMismatch() const;
     void AdvanceSearch();
     void ReadPlayedLevel();
+    bool ConfirmLoud(const GuidedPresentation& presentation);
     void ShowProgress();
     void RecordResults();
     void Finish();

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <chrono>
+#include <cmath>
 
 #include "CEarCheckPage.h"
 #include "CGuidedDlg.h"
@@ -161,6 +163,92 @@ TEST_F(GuidedDlgTest, AVolumeOtherThanTheCalibratedOneIsShownWhileSettingUpAndTe
     EXPECT_FALSE(m_pDlg->m_pResults->m_session.m_info.profile); // levels stay relative
     Deliver(*m_pDlg, 40, std::nullopt);
     EXPECT_TRUE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
+}
+
+// A session measured with a profile under which the familiarisation's first
+// tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
+class GuidedLoudTest : public GuidedDlgTest {
+protected:
+    void SetUp() override
+    {
+        GuidedDlgTest::SetUp();
+        CResultsKeeper& keeper = *m_pDlg->m_pResults;
+        // A session with a result keeps its profile whatever the look-up finds.
+        keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+        FrequencyTable offsets;
+        for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
+            offsets[nFrequency] = 115.0;
+        keeper.m_session.m_info.profile = SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
+        m_pDlg->m_askLoudLevel = [this] {
+            ++m_nAsked;
+            m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
+            return m_bAnswer;
+        };
+    }
+
+    // Runs the window and the card, playing in real time, until the condition holds.
+    template <class Condition>
+    bool PlayUntil(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            m_pDlg->DispatchPostedMessages();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return condition();
+    }
+
+    // Starts the screening test and waits for the question: the first tone may
+    // come after a silent trial or two.
+    void StartUntilAsked()
+    {
+        WalkToSetup();
+        m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
+        m_card.StartRealTime();
+        m_pGuided->OnStart();
+        ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
+        EXPECT_FALSE(m_bSoundingWhenAsked) << "the tone must stop before the question";
+        EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning) << "the test goes on after the answer";
+        EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
+    }
+
+    int m_nAsked = 0;
+    bool m_bAnswer = false;
+    bool m_bSoundingWhenAsked = true;
+};
+
+TEST_F(GuidedLoudTest, ANoKeepsTheTestAtEightyDbHlWhereAMissIsAboveTheRange)
+{
+    StartUntilAsked();
+    CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+    // Never answered from here on, on a clock far ahead.
+    std::int64_t nNow = std::int64_t{1} << 40;
+    while (auto p = procedure.Next(nNow)) {
+        EXPECT_LE(p->dLevelDbfs, -35.0);
+        procedure.Started(p->nStartFrame);
+        nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
+    }
+    ASSERT_EQ(procedure.Thresholds().size(), 4u);
+    for (const GuidedThreshold& t : procedure.Thresholds()) {
+        EXPECT_EQ(t.dLevelDbfs, -35.0) << t.nFrequency;
+        EXPECT_EQ(t.flag, EThresholdFlag::AboveRange) << t.nFrequency;
+    }
+    EXPECT_EQ(m_nAsked, 1);
+}
+
+TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
+{
+    m_bAnswer = true;
+    StartUntilAsked();
+    const double dLoud = std::pow(10.0, -30.0 / 20.0);
+    ASSERT_TRUE(PlayUntil([this, dLoud] { return std::abs(Oscillator().m_dAmplitude - dLoud) < 1e-9; }));
+    m_pGuided->OnStop();
+    EXPECT_EQ(m_nAsked, 1);
+    Slider(1, 3)->setValue(70); // 97 dB HL at 1000 Hz
+    m_pDlg->ToggleManual(1, 3);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+    EXPECT_EQ(m_nAsked, 1) << "one confirmation per session";
+    m_pDlg->ToggleManual(1, 3);
 }
 
 } // namespace
