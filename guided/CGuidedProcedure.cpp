@@ -21,6 +21,8 @@ void CGuidedProcedure::BuildItems()
 {
     const int nSecondEar = m_plan.nFirstEar == GUIDED_EAR_RIGHT ? GUIDED_EAR_LEFT : GUIDED_EAR_RIGHT;
     for (int nEar : {m_plan.nFirstEar, nSecondEar}) {
+        if (nEar == nSecondEar && m_plan.bOneEar)
+            break;
         for (std::size_t i = 0; i < m_plan.frequencies.size(); ++i)
             m_items.push_back({nEar, m_plan.frequencies[i], i == 0, false});
         const bool bHasRetestFrequency =

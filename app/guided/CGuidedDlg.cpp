@@ -88,6 +88,8 @@ void CGuidedDlg::BuildPages()
     m_pSetup = new CGuidedSetupPage;
     m_pSearch = new CSearchPage;
     m_pSummary = new CGuidedTextPage(QStringLiteral("測定の結果"), QString(), QStringLiteral("閉じる"));
+    m_pRetestEar = m_pSummary->AddButton(QString());
+    m_pRetestEar->hide();
     for (QWidget* page : {static_cast<QWidget*>(m_pInstructions), static_cast<QWidget*>(m_pVolume),
                           static_cast<QWidget*>(m_pEarCheck), static_cast<QWidget*>(m_pSetup),
                           static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pSummary)})
@@ -108,6 +110,7 @@ void CGuidedDlg::ConnectHandlers()
     connect(m_pSearch->m_pResume, &QPushButton::clicked, this, [this] { OnResume(); });
     connect(m_pSearch->m_pStop, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(m_pSummary->m_pNext, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_pRetestEar, &QPushButton::clicked, this, [this] { OnRetestEar(); });
 }
 
 bool CGuidedDlg::IsHoldingSound() const
@@ -237,15 +240,31 @@ void CGuidedDlg::OnEarAnswer(int nEar)
 
 void CGuidedDlg::OnStart()
 {
+    GuidedPlan plan;
+    plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
+    plan.nFirstEar = m_pSetup->FirstEar();
+    StartSearch(plan);
+}
+
+// The ear the summary asked for, alone, with the same frequencies.
+void CGuidedDlg::OnRetestEar()
+{
+    GuidedPlan plan;
+    plan.frequencies = m_plan.frequencies;
+    plan.nFirstEar = m_nAskedEar;
+    plan.bOneEar = true;
+    StartSearch(plan);
+}
+
+void CGuidedDlg::StartSearch(GuidedPlan plan)
+{
     if (!StartSound())
         return;
-    m_plan = GuidedPlan{};
-    m_plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
-    m_plan.nFirstEar = m_pSetup->FirstEar();
-    m_plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
+    plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-    for (int nFrequency : m_plan.frequencies)
-        m_plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+    for (int nFrequency : plan.frequencies)
+        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+    m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();
@@ -336,7 +355,14 @@ void CGuidedDlg::RecordResults()
         return;
     m_nRecorded = thresholds.size();
     m_dRecordedRetest = dRetest;
-    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, std::time(nullptr)), GuidedFiguresOf(*m_procedure));
+    HandOver();
+}
+
+void CGuidedDlg::HandOver()
+{
+    const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
+    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
+                               GuidedFiguresOf(*m_procedure), nOnlyEar);
 }
 
 void CGuidedDlg::OnHeard()
@@ -379,22 +405,31 @@ void CGuidedDlg::Finish()
         return;
     // The figures as they stand at the end, even when no new threshold came.
     if (!m_procedure->Thresholds().empty())
-        m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
-                                   GuidedFiguresOf(*m_procedure));
+        HandOver();
+    ShowSummary();
+    m_procedure.reset();
+    ShowPage(Summary);
+}
+
+void CGuidedDlg::ShowSummary()
+{
     QStringList lines;
     for (const GuidedThreshold& t : m_procedure->Thresholds())
         lines << ThresholdLine(t);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
-    if (m_procedure->Thresholds().empty()) {
+    const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    if (m_procedure->Thresholds().empty())
         lines << QStringLiteral("しきい値はまだ求められていません。");
-    } else {
-        const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    else
         lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures);
-    }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
-    m_procedure.reset();
-    ShowPage(Summary);
+    const bool bAsk = figures.bRetestAsk && figures.retest;
+    if (bAsk) {
+        m_nAskedEar = figures.retest->first;
+        m_pRetestEar->setText(QStringLiteral("%1を再測定").arg(GuidedEarText(m_nAskedEar)));
+    }
+    m_pRetestEar->setVisible(bAsk);
 }
 
 void CGuidedDlg::OnDeviceLost()

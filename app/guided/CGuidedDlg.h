@@ -22,6 +22,7 @@ class CGuidedTextPage;
 class CResultsKeeper;
 class CSearchPage;
 class CStereoSynthesis;
+class QPushButton;
 class QStackedWidget;
 
 class CGuidedDlg : public QDialog {
@@ -46,6 +47,7 @@ public:
     void OnPause();
     void OnResume();
     void OnStop();
+    void OnRetestEar();
 
     // Whether a tone at this level may play without a question, and the question
     // itself; both shared with the channels, so one answer covers the session.
@@ -59,6 +61,7 @@ public:
     CGuidedSetupPage* m_pSetup;
     CSearchPage* m_pSearch;
     CGuidedTextPage* m_pSummary;
+    QPushButton* m_pRetestEar; // on the summary, when an ear should be tested again
     std::optional<CGuidedProcedure> m_procedure;
     GuidedPlan m_plan; // the latest test's
 
@@ -82,7 +85,10 @@ private:
     void ReadPlayedLevel();
     bool ConfirmLoud(const GuidedPresentation& presentation);
     void ShowProgress();
+    void StartSearch(GuidedPlan plan);
     void RecordResults();
+    void HandOver();
+    void ShowSummary();
     void Finish();
     void KeySearch(QKeyEvent* pEvent);
     void KeyEarCheck(QKeyEvent* pEvent);
@@ -97,6 +103,7 @@ private:
     std::int64_t m_nNextTone = 0; // volume set-up and ear check: the next tone's frame
     int m_nToneEar = GUIDED_EAR_RIGHT;
     int m_nRightAnswers = 0;
+    int m_nAskedEar = GUIDED_EAR_RIGHT; // the ear the summary asks to test again
     bool m_bPaused = false;
     // The search's last tone, by its first and end frames, until its peak is read.
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;

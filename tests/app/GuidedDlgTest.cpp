@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 
@@ -54,7 +56,30 @@ protected:
         ASSERT_EQ(Page(), SetupPage);
     }
 
+    // Runs the window's procedure to its end on a clock far ahead, pressing for
+    // every tone the listener hears.
+    void Drive(const std::function<bool(const GuidedItem&, double)>& heard)
+    {
+        CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+        std::int64_t nNow = std::int64_t{1} << 40;
+        while (auto p = procedure.Next(nNow)) {
+            procedure.Started(p->nStartFrame);
+            if (!p->bCatch && heard(*procedure.CurrentItem(), p->dLevelDbfs))
+                procedure.Press(p->nStartFrame + p->nLengthFrames / 2);
+            nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
+            m_levels.push_back(p->dLevelDbfs);
+        }
+    }
+
+    void StartScreening()
+    {
+        WalkToSetup();
+        m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
+        m_pGuided->OnStart();
+    }
+
     CGuidedDlg* m_pGuided = nullptr;
+    std::vector<double> m_levels; // of every presentation Drive made
 };
 
 TEST_F(GuidedDlgTest, TheEarCheckWantsTwoRightAnswersInARowAndIgnoresSpace)
@@ -165,6 +190,38 @@ TEST_F(GuidedDlgTest, AVolumeOtherThanTheCalibratedOneIsShownWhileSettingUpAndTe
     EXPECT_TRUE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
 }
 
+// A listener whose 1000 Hz retest lies 20 dB above the first test: the summary
+// offers that ear again, and the new run's thresholds replace the ear's.
+TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesIt)
+{
+    StartScreening();
+    Drive([](const GuidedItem& item, double dLevel) { return dLevel >= (item.bRetest ? -20.0 : -40.0); });
+    m_pGuided->OnStop();
+    ASSERT_EQ(Page(), SummaryPage);
+    EXPECT_FALSE(m_pGuided->m_pRetestEar->isHidden());
+    EXPECT_EQ(m_pGuided->m_pRetestEar->text(), QStringLiteral("右耳を再測定"));
+
+    m_pGuided->m_pRetestEar->click();
+    ASSERT_EQ(Page(), SearchPage);
+    ASSERT_TRUE(m_pGuided->m_procedure);
+    EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 3) << "1000 and 4000 Hz, then 1000 Hz again";
+    EXPECT_EQ(m_pGuided->m_procedure->CurrentItem()->nEar, GUIDED_EAR_RIGHT);
+    Drive([](const GuidedItem&, double dLevel) { return dLevel >= -30.0; });
+    m_pGuided->OnStop();
+    EXPECT_TRUE(m_pGuided->m_pRetestEar->isHidden());
+
+    const CResultSession& session = m_pDlg->m_pResults->m_session;
+    for (int nFrequency : {1000, 4000}) {
+        ASSERT_NE(session.Find(EAR_RIGHT, nFrequency), nullptr);
+        EXPECT_EQ(session.Find(EAR_RIGHT, nFrequency)->dLevelDbfs, -30.0);
+        ASSERT_NE(session.Find(EAR_LEFT, nFrequency), nullptr);
+        EXPECT_EQ(session.Find(EAR_LEFT, nFrequency)->dLevelDbfs, -40.0);
+    }
+    ASSERT_TRUE(session.m_guided);
+    EXPECT_EQ(session.m_guided->retest, (std::pair{GUIDED_EAR_RIGHT, 0.0}));
+    EXPECT_EQ(session.m_guided->counts.size(), 4u);
+}
+
 // A session measured with a profile under which the familiarisation's first
 // tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
 class GuidedLoudTest : public GuidedDlgTest {
@@ -202,10 +259,8 @@ protected:
     // come after a silent trial or two.
     void StartUntilAsked()
     {
-        WalkToSetup();
-        m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
         m_card.StartRealTime();
-        m_pGuided->OnStart();
+        StartScreening();
         ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
         EXPECT_FALSE(m_bSoundingWhenAsked) << "the tone must stop before the question";
         EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning) << "the test goes on after the answer";
@@ -220,14 +275,9 @@ protected:
 TEST_F(GuidedLoudTest, ANoKeepsTheTestAtEightyDbHlWhereAMissIsAboveTheRange)
 {
     StartUntilAsked();
-    CGuidedProcedure& procedure = *m_pGuided->m_procedure;
-    // Never answered from here on, on a clock far ahead.
-    std::int64_t nNow = std::int64_t{1} << 40;
-    while (auto p = procedure.Next(nNow)) {
-        EXPECT_LE(p->dLevelDbfs, -35.0);
-        procedure.Started(p->nStartFrame);
-        nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
-    }
+    Drive([](const GuidedItem&, double) { return false; });
+    EXPECT_LE(*std::max_element(m_levels.begin(), m_levels.end()), -35.0);
+    const CGuidedProcedure& procedure = *m_pGuided->m_procedure;
     ASSERT_EQ(procedure.Thresholds().size(), 4u);
     for (const GuidedThreshold& t : procedure.Thresholds()) {
         EXPECT_EQ(t.dLevelDbfs, -35.0) << t.nFrequency;
