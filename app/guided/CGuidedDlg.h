@@ -63,7 +63,6 @@ public:
     CGuidedTextPage* m_pSummary;
     QPushButton* m_pRetestEar; // on the summary, when an ear should be tested again
     std::optional<CGuidedProcedure> m_procedure;
-    GuidedPlan m_plan; // the latest test's
 
 protected:
     void keyPressEvent(QKeyEvent* pEvent) override;
@@ -95,6 +94,7 @@ private:
 
     CResultsKeeper* m_pKeeper;
     CGuidedSound m_sound;
+    GuidedPlan m_plan; // the latest search's
     std::function<void()> m_onLookUp;
     bool m_bLookingUp = false;
     std::chrono::steady_clock::time_point m_lastLookUp;
