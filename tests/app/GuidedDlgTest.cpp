@@ -64,6 +64,8 @@ protected:
         std::int64_t nNow = std::int64_t{1} << 40;
         while (auto p = procedure.Next(nNow)) {
             procedure.Started(p->nStartFrame);
+            // The engine played every tone 0.4 dB under the level asked for.
+            procedure.Played(p->nStartFrame, p->dLevelDbfs - 0.4);
             if (!p->bCatch && heard(*procedure.CurrentItem(), p->dLevelDbfs))
                 procedure.Press(p->nStartFrame + p->nLengthFrames / 2);
             nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
@@ -213,9 +215,9 @@ TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesI
     const CResultSession& session = m_pDlg->m_pResults->m_session;
     for (int nFrequency : {1000, 4000}) {
         ASSERT_NE(session.Find(EAR_RIGHT, nFrequency), nullptr);
-        EXPECT_EQ(session.Find(EAR_RIGHT, nFrequency)->dLevelDbfs, -30.0);
+        EXPECT_EQ(session.Find(EAR_RIGHT, nFrequency)->dLevelDbfs, -30.4);
         ASSERT_NE(session.Find(EAR_LEFT, nFrequency), nullptr);
-        EXPECT_EQ(session.Find(EAR_LEFT, nFrequency)->dLevelDbfs, -40.0);
+        EXPECT_EQ(session.Find(EAR_LEFT, nFrequency)->dLevelDbfs, -40.4);
     }
     ASSERT_TRUE(session.m_guided);
     EXPECT_EQ(session.m_guided->retest, (std::pair{GUIDED_EAR_RIGHT, 0.0}));
@@ -232,15 +234,21 @@ protected:
         CResultsKeeper& keeper = *m_pDlg->m_pResults;
         // A session with a result keeps its profile whatever the look-up finds.
         keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
-        FrequencyTable offsets;
-        for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
-            offsets[nFrequency] = 115.0;
-        keeper.m_session.m_info.profile = SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
+        UseOffset(115.0);
         m_pDlg->m_askLoudLevel = [this] {
             ++m_nAsked;
             m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
             return m_bAnswer;
         };
+    }
+
+    void UseOffset(double dOffset)
+    {
+        FrequencyTable offsets;
+        for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
+            offsets[nFrequency] = dOffset;
+        m_pDlg->m_pResults->m_session.m_info.profile =
+            SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
     }
 
     // Runs the window and the card, playing in real time, until the condition holds.
@@ -301,4 +309,21 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
     m_pDlg->ToggleManual(1, 3);
 }
 
+// 100 dB HL at −60 dBFS: every tone plays at the cap and one miss there ends
+// its threshold, so the window's first threshold comes after a single tone.
+TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
+{
+    UseOffset(160.0);
+    m_bAnswer = true;
+    StartUntilAsked();
+    ASSERT_TRUE(PlayUntil([this] { return !m_pGuided->m_procedure->Thresholds().empty(); }));
+    const GuidedThreshold first = m_pGuided->m_procedure->Thresholds().front();
+    EXPECT_EQ(first.flag, EThresholdFlag::AboveRange);
+    ASSERT_TRUE(first.dPlayedDbfs) << "the tone's logged peak never reached the procedure";
+    EXPECT_NEAR(*first.dPlayedDbfs, -60.0, 0.05);
+    ASSERT_NE(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency), nullptr);
+    EXPECT_EQ(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency)->dLevelDbfs, *first.dPlayedDbfs);
+}
+
 } // namespace
+
