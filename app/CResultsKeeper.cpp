@@ -71,11 +71,24 @@ void CResultsKeeper::OnPresentationEnd(const PresentationEnd& end, int nInterval
     Changed();
 }
 
-void CResultsKeeper::OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures)
+void CResultsKeeper::OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures,
+                                     std::optional<int> nOnlyEar)
 {
+    GuidedFigures kept = figures;
+    if (nOnlyEar) {
+        std::erase_if(m_session.m_results, [&](const ResultRecord& r) {
+            return r.nEar == *nOnlyEar && r.method == EMethod::Guided;
+        });
+        if (m_session.m_guided) {
+            for (const auto& [channel, counts] : m_session.m_guided->counts) {
+                if (channel.first != *nOnlyEar)
+                    kept.counts.insert({channel, counts});
+            }
+        }
+    }
     for (const ResultRecord& record : records)
         m_session.Record(record);
-    m_session.m_guided = figures;
+    m_session.m_guided = kept;
     Changed();
 }
 

@@ -30,7 +30,10 @@ public:
 
     void OnPresentationEnd(const PresentationEnd& end, int nInterval);
     // A guided test's thresholds so far and its figures, which replace the last ones.
-    void OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures);
+    // nOnlyEar: a run of that ear alone, whose thresholds replace the ear's earlier
+    // guided ones; the other ear keeps its thresholds and their counts.
+    void OnGuidedResults(const std::vector<ResultRecord>& records, const GuidedFigures& figures,
+                         std::optional<int> nOnlyEar = std::nullopt);
     void DeleteResult(int nEar, int nFrequency);
     // Puts a deleted result back.
     void RestoreResult(const ResultRecord& record);

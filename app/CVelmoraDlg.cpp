@@ -17,7 +17,6 @@
 #include "CConfigControl.h"
 #include "CConfigDlg.h"
 #include "CGuidedDlg.h"
-#include "GuidedSoundOutput.h"
 #include "CHelpViewer.h"
 #include "CProfileFinder.h"
 #include "CProfileStore.h"
@@ -199,6 +198,8 @@ BOOL CVelmoraDlg::OnInitDialog()
         if (found.bPickNotSaved)
             AfxMessageBox("選んだ校正プロファイルを保存できませんでした。"
                           "次に起動したときは最も新しいプロファイルが使われます。");
+        if (m_pGuidedDlg != nullptr)
+            m_pGuidedDlg->OnProfileFound();
     });
     m_pResults->m_onNewSession = [this] {
         ApplyLevelCap();
@@ -334,8 +335,13 @@ void CVelmoraDlg::OpenGuidedTest()
 {
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
-    if (m_pGuidedDlg == nullptr)
-        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [] { return GuidedSoundOutputText(); }, this);
+    if (m_pGuidedDlg == nullptr) {
+        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [this] { m_pFinder->Find(); }, this);
+        m_pGuidedDlg->m_isLoudCleared = [this](int nFrequency, double dLevelDbfs) {
+            return LoudLevelCleared(nFrequency, dLevelDbfs);
+        };
+        m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+    }
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
     m_pGuidedDlg->activateWindow();
@@ -473,9 +479,17 @@ void CVelmoraDlg::ApplyLevelCap()
 
 bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)
 {
-    if (!NeedsConfirmation(SessionProfileInUse(), nFrequency, LevelDbfsOfPosition(nPos)) ||
-        m_loudConfirmedFor == m_pResults->m_session.m_info.startTime)
-        return true;
+    return LoudLevelCleared(nFrequency, LevelDbfsOfPosition(nPos)) || AskLoudLevel();
+}
+
+bool CVelmoraDlg::LoudLevelCleared(int nFrequency, double dLevelDbfs) const
+{
+    return !NeedsConfirmation(SessionProfileInUse(), nFrequency, dLevelDbfs) ||
+           m_loudConfirmedFor == m_pResults->m_session.m_info.startTime;
+}
+
+bool CVelmoraDlg::AskLoudLevel()
+{
     if (!m_askLoudLevel())
         return false;
     m_loudConfirmedFor = m_pResults->m_session.m_info.startTime;

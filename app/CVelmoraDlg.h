@@ -89,6 +89,10 @@ public:
     // True when a tone at slider position nPos may play: below the loud level, or
     // confirmed once in this session.
     bool ConfirmLoudLevel(int nFrequency, int nPos);
+    // True when a tone at this level needs no question: not loud, or confirmed in this session.
+    bool LoudLevelCleared(int nFrequency, double dLevelDbfs) const;
+    // Asks; a yes holds for the rest of the session, channels and guided test alike.
+    bool AskLoudLevel();
     // A steady tone on one ear for a sound level meter, through the same engine;
     // a running presentation ends first. False, with a message, when the level
     // cap forbids it.

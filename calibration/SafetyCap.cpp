@@ -4,12 +4,12 @@
 
 #include "ResultRecord.h"
 
-double CapDbfs(const SessionProfile* profile, int nFrequency)
+double CapDbfs(const SessionProfile* profile, int nFrequency, double dMaxDbHl)
 {
     const std::optional<double> offset = profile != nullptr ? profile->OffsetAt(nFrequency) : std::nullopt;
     if (!offset)
         return LEVEL_DBFS_MAX;
-    return std::min(LEVEL_DBFS_MAX, MAX_LEVEL_DB_HL - *offset);
+    return std::min(LEVEL_DBFS_MAX, dMaxDbHl - *offset);
 }
 
 bool NeedsConfirmation(const SessionProfile* profile, int nFrequency, double dLevelDbfs)

@@ -21,6 +21,8 @@ void CGuidedProcedure::BuildItems()
 {
     const int nSecondEar = m_plan.nFirstEar == GUIDED_EAR_RIGHT ? GUIDED_EAR_LEFT : GUIDED_EAR_RIGHT;
     for (int nEar : {m_plan.nFirstEar, nSecondEar}) {
+        if (nEar == nSecondEar && m_plan.bOneEar)
+            break;
         for (std::size_t i = 0; i < m_plan.frequencies.size(); ++i)
             m_items.push_back({nEar, m_plan.frequencies[i], i == 0, false});
         const bool bHasRetestFrequency =
@@ -59,7 +61,7 @@ std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
     }
     if (IsFinished())
         return std::nullopt;
-    m_current = Pending{MakePresentation(nNowFrame)};
+    m_current = Pending{MakePresentation(nNowFrame), false, std::nullopt};
     return m_current->presentation;
 }
 
@@ -79,6 +81,12 @@ void CGuidedProcedure::Started(std::int64_t nStartFrame)
     m_current->presentation.nStartFrame = nStartFrame;
     if (!m_nFirstStart)
         m_nFirstStart = nStartFrame;
+}
+
+void CGuidedProcedure::Played(std::int64_t nStartFrame, double dPeakDbfs)
+{
+    if (m_current && !m_current->presentation.bCatch && m_current->presentation.nStartFrame == nStartFrame)
+        m_current->dPlayedDbfs = dPeakDbfs;
 }
 
 void CGuidedProcedure::Press(std::int64_t nFrame)
@@ -111,6 +119,14 @@ void CGuidedProcedure::Resume(std::int64_t nNowFrame)
     m_nLastEnd = nNowFrame;
 }
 
+void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
+{
+    for (const auto& [nFrequency, dMax] : maxDbfs)
+        m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+    if (m_search)
+        m_search->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+}
+
 void CGuidedProcedure::Score()
 {
     const Pending done = *m_current;
@@ -122,7 +138,7 @@ void CGuidedProcedure::Score()
         m_tally.AddCatchTrial(done.bHeard);
         return;
     }
-    m_search->Report(done.bHeard);
+    m_search->Report(done.bHeard, done.dPlayedDbfs);
     if (m_search->IsDone())
         FinishItem();
 }

@@ -4,6 +4,7 @@
 // frames on the sound card's clock; it keeps the history and says when it is
 // done. No clock, thread or device: a simulated listener drives it in a loop.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -29,10 +30,15 @@ public:
     std::optional<GuidedPresentation> Next(std::int64_t nNowFrame);
     // The current presentation's actual first frame, as the engine played it.
     void Started(std::int64_t nStartFrame);
+    // The peak the engine reports for the tone that began at nStartFrame, once
+    // it is over: a threshold records the level really played.
+    void Played(std::int64_t nStartFrame, double dPeakDbfs);
     void Press(std::int64_t nFrame);
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
     void Resume(std::int64_t nNowFrame);
+    // Hz → dBFS: lower caps for the rest of the test, the current search included.
+    void LowerCaps(const std::map<int, double>& maxDbfs);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower
@@ -52,6 +58,7 @@ private:
     struct Pending {
         GuidedPresentation presentation;
         bool bHeard = false;
+        std::optional<double> dPlayedDbfs;
     };
 
     void BuildItems();

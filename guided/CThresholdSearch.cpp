@@ -11,10 +11,18 @@ CThresholdSearch::CThresholdSearch(bool bFamiliarise, double dStartDbfs, double 
 {
 }
 
-void CThresholdSearch::Report(bool bHeard)
+void CThresholdSearch::LowerMax(double dMaxDbfs)
+{
+    m_dMax = std::min(m_dMax, dMaxDbfs);
+    m_dLevel = Clamp(m_dLevel);
+}
+
+void CThresholdSearch::Report(bool bHeard, std::optional<double> dPlayedDbfs)
 {
     if (m_bDone)
         return;
+    if (dPlayedDbfs)
+        m_played[m_dLevel] = *dPlayedDbfs;
     if (!bHeard && m_dLevel >= m_dMax) {
         Finish(m_dMax, EThresholdFlag::AboveRange);
         return;
@@ -85,6 +93,12 @@ int CThresholdSearch::ResponsesAt(double dLevelDbfs) const
 
 GuidedThreshold CThresholdSearch::Result(int nEar, int nFrequency) const
 {
-    return {nEar, nFrequency, m_dThreshold, m_flag, static_cast<int>(m_ascentLevels.size()),
-            ResponsesAt(m_dThreshold)};
+    const auto played = m_played.find(m_dThreshold);
+    return {nEar,
+            nFrequency,
+            m_dThreshold,
+            m_flag,
+            static_cast<int>(m_ascentLevels.size()),
+            ResponsesAt(m_dThreshold),
+            played != m_played.end() ? std::optional(played->second) : std::nullopt};
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The ascending method at one ear and frequency: told whether each tone was
 // heard, it says the next level and, at the end, the threshold.
+#include <map>
+#include <optional>
 #include <vector>
 
 #include "GuidedTypes.h"
@@ -19,7 +21,10 @@ public:
     CThresholdSearch(bool bFamiliarise, double dStartDbfs, double dMaxDbfs = GUIDED_LEVEL_MAX);
 
     double Level() const { return m_dLevel; }
-    void Report(bool bHeard);
+    // From now on no tone goes above dMaxDbfs either; the next one comes down to it.
+    void LowerMax(double dMaxDbfs);
+    // dPlayedDbfs: the peak the tone at Level() really had, when known.
+    void Report(bool bHeard, std::optional<double> dPlayedDbfs = std::nullopt);
     bool IsDone() const { return m_bDone; }
     // Valid once IsDone.
     GuidedThreshold Result(int nEar, int nFrequency) const;
@@ -38,6 +43,7 @@ private:
     bool m_bMissed;       // a tone was missed in this familiarisation or ascent
     double m_dLowestHeard; // in the familiarisation
     std::vector<double> m_ascentLevels; // where each ascent was answered
+    std::map<double, double> m_played;  // level → the latest tone's played peak there
     bool m_bDone = false;
     double m_dThreshold = GUIDED_LEVEL_MAX;
     EThresholdFlag m_flag = EThresholdFlag::Ok;

@@ -13,6 +13,7 @@ std::vector<int> FrequenciesOf(EFrequencySet set);
 struct GuidedPlan {
     std::vector<int> frequencies = FrequenciesOf(EFrequencySet::Standard);
     int nFirstEar = GUIDED_EAR_RIGHT;
+    bool bOneEar = false; // only nFirstEar: that ear tested again
     int nSampleRate = 44100;
     double dToneSeconds = 1.5;
     // Never shorter than the tone; at most 2.5 s keeps a standard test near 7 minutes.

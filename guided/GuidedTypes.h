@@ -29,6 +29,8 @@ struct GuidedThreshold {
     EThresholdFlag flag;
     int nAscents;   // ascents run for this threshold
     int nResponses; // of them, responses at the threshold's level
+    // The peak the engine played for the latest tone at that level, when told.
+    std::optional<double> dPlayedDbfs;
 };
 
 struct GuidedReliability {

@@ -34,15 +34,14 @@ std::optional<PlayedBurst> JudgedBurst(const PresentationEnd& end)
     return end.bursts[nLatest - nBack];
 }
 
-// One decimal as the files keep it, within the slider's range: a burst the
-// ramp held below the range's bottom shows at the bottom.
+} // namespace
+
 double LevelDbfsOfPeak(double dPeak)
 {
+    // A burst the ramp held below the range's bottom shows at the bottom.
     const double dDbfs = dPeak > 0.0 ? 20.0 * std::log10(dPeak) : LEVEL_DBFS_MIN;
     return std::clamp(std::round(dDbfs * 10.0) / 10.0, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX) + 0.0;
 }
-
-} // namespace
 
 std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t recordedAt)
 {

@@ -9,6 +9,9 @@
 // A presentation shorter than this records nothing.
 constexpr double MIN_PRESENTATION_SECONDS = 1.0;
 
+// A burst's linear peak as the files keep a level: dBFS to one decimal, within the range.
+double LevelDbfsOfPeak(double dPeak);
+
 // The level is the peak of the burst the person judged: the latest that began
 // before the stop (unless the stop cut it short below the one before), or for a
 // downward sweep the one before the latest, the last still heard. Nothing without a whole burst or within the first second: a press on

@@ -14,10 +14,12 @@
 #include "CEarCheckPage.h"
 #include "CGuidedSetupPage.h"
 #include "CGuidedTextPage.h"
+#include "CHearingSummary.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
+#include "GuidedSoundOutput.h"
 #include "MessageBox.h"
 #include "SafetyCap.h"
 
@@ -36,7 +38,7 @@ constexpr double LOOKAHEAD_SECONDS = 0.25;
 QString ThresholdLine(const GuidedThreshold& t)
 {
     QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
-                       .arg(QString::number(t.dLevelDbfs - GUIDED_LEVEL_MIN, 'f', 1));
+                       .arg(QString::number(RecordedLevelDbfs(t) - GUIDED_LEVEL_MIN, 'f', 1));
     if (t.flag == EThresholdFlag::AboveRange)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
@@ -46,13 +48,13 @@ QString ThresholdLine(const GuidedThreshold& t)
 
 } // namespace
 
-CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
                        QWidget* parent)
     : QDialog(parent),
       m_pPages(new QStackedWidget),
       m_pKeeper(pKeeper),
       m_sound(pSynth),
-      m_onSoundOutput(std::move(onSoundOutput)),
+      m_onLookUp(std::move(onLookUp)),
       m_rng(std::random_device{}())
 {
     setWindowTitle(QStringLiteral("ガイド付き測定"));
@@ -86,6 +88,8 @@ void CGuidedDlg::BuildPages()
     m_pSetup = new CGuidedSetupPage;
     m_pSearch = new CSearchPage;
     m_pSummary = new CGuidedTextPage(QStringLiteral("測定の結果"), QString(), QStringLiteral("閉じる"));
+    m_pRetestEar = m_pSummary->AddButton(QString());
+    m_pRetestEar->hide();
     for (QWidget* page : {static_cast<QWidget*>(m_pInstructions), static_cast<QWidget*>(m_pVolume),
                           static_cast<QWidget*>(m_pEarCheck), static_cast<QWidget*>(m_pSetup),
                           static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pSummary)})
@@ -106,6 +110,7 @@ void CGuidedDlg::ConnectHandlers()
     connect(m_pSearch->m_pResume, &QPushButton::clicked, this, [this] { OnResume(); });
     connect(m_pSearch->m_pStop, &QPushButton::clicked, this, [this] { OnStop(); });
     connect(m_pSummary->m_pNext, &QPushButton::clicked, this, [this] { close(); });
+    connect(m_pRetestEar, &QPushButton::clicked, this, [this] { OnRetestEar(); });
 }
 
 bool CGuidedDlg::IsHoldingSound() const
@@ -135,8 +140,8 @@ void CGuidedDlg::OnNext()
         if (!StartSound())
             return;
         ShowPage(Volume);
-        QuerySoundOutputAsync();
         m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
+        LookUpOutput();
         m_nNextTone = m_sound.EarliestStart();
         m_nToneEar = GUIDED_EAR_RIGHT;
         m_timer.start();
@@ -153,7 +158,7 @@ void CGuidedDlg::OnNext()
 void CGuidedDlg::OnTick()
 {
     if (m_pPages->currentIndex() == Volume) {
-        UpdateSoundOutput();
+        LookUpOutput();
         PlayVolumeTone();
     } else if (m_pPages->currentIndex() == EarCheck) {
         if (m_sound.Position() >= m_nNextTone)
@@ -164,21 +169,32 @@ void CGuidedDlg::OnTick()
 }
 
 // Asked again about once a second, so the page follows the person's changes.
-void CGuidedDlg::UpdateSoundOutput()
+void CGuidedDlg::LookUpOutput()
 {
-    if (!m_soundOutput.valid()) {
-        if (std::chrono::steady_clock::now() - m_lastOutputQuery >= std::chrono::seconds(1))
-            QuerySoundOutputAsync();
+    if (m_bLookingUp || std::chrono::steady_clock::now() - m_lastLookUp < std::chrono::seconds(1))
         return;
-    }
-    if (m_soundOutput.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-        m_pVolume->m_pNote->setText(QString::fromStdString(m_soundOutput.get()));
+    m_bLookingUp = true;
+    m_lastLookUp = std::chrono::steady_clock::now();
+    m_onLookUp();
 }
 
-void CGuidedDlg::QuerySoundOutputAsync()
+// Levels stay relative at another volume than the profile's: the person is told while setting up and testing.
+void CGuidedDlg::OnProfileFound()
 {
-    m_lastOutputQuery = std::chrono::steady_clock::now();
-    m_soundOutput = std::async(std::launch::async, m_onSoundOutput);
+    m_bLookingUp = false;
+    if (!m_pKeeper->m_found)
+        return;
+    const QString mismatch = VolumeMismatch();
+    QString text = QString::fromStdString(GuidedSoundOutputText(m_pKeeper->m_found->output));
+    if (!mismatch.isEmpty())
+        text += QLatin1Char('\n') + mismatch;
+    m_pVolume->m_pNote->setText(text);
+    m_pSearch->ShowVolumeMismatch(mismatch);
+}
+
+QString CGuidedDlg::VolumeMismatch() const
+{
+    return CHearingSummary::VolumeMismatch(m_pKeeper->m_found, m_pKeeper->m_session);
 }
 
 // Ears take turns, one tone each, until the person moves on.
@@ -224,20 +240,38 @@ void CGuidedDlg::OnEarAnswer(int nEar)
 
 void CGuidedDlg::OnStart()
 {
-    if (!StartSound())
-        return;
     GuidedPlan plan;
     plan.frequencies = FrequenciesOf(m_pSetup->FrequencySet());
     plan.nFirstEar = m_pSetup->FirstEar();
+    StartSearch(plan);
+}
+
+// The ear the summary asked for, alone, with the same frequencies.
+void CGuidedDlg::OnRetestEar()
+{
+    GuidedPlan plan;
+    plan.frequencies = m_plan.frequencies;
+    plan.nFirstEar = m_nAskedEar;
+    plan.bOneEar = true;
+    StartSearch(plan);
+}
+
+void CGuidedDlg::StartSearch(GuidedPlan plan)
+{
+    if (!StartSound())
+        return;
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
     for (int nFrequency : plan.frequencies)
         plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
-    m_procedure.emplace(plan, m_rng());
+    m_plan = plan;
+    m_procedure.emplace(m_plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();
+    m_unread.reset();
     m_bPaused = false;
     m_pSearch->ShowPaused(false);
+    m_pSearch->ShowVolumeMismatch(VolumeMismatch());
     ShowPage(Search);
     ShowProgress();
     m_timer.start();
@@ -245,17 +279,56 @@ void CGuidedDlg::OnStart()
 
 void CGuidedDlg::AdvanceSearch()
 {
+    ReadPlayedLevel();
     if (auto presentation = m_procedure->Next(m_sound.Position())) {
         const GuidedPresentation& p = *presentation;
+        if (!ConfirmLoud(p))
+            return;
         const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                              : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                             p.nLengthFrames);
         m_procedure->Started(nStart);
+        if (!p.bCatch)
+            m_unread = std::pair{nStart, nStart + p.nLengthFrames};
     }
     RecordResults();
     ShowProgress();
     if (m_procedure->IsFinished())
         Finish();
+}
+
+// A loud tone waits, paused, for the answer. A no keeps the rest of the test at
+// the loud level: a tone missed there is above the range at it. Either way the
+// test goes on after a fresh gap.
+bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
+{
+    if (presentation.bCatch || !m_isLoudCleared ||
+        m_isLoudCleared(presentation.nFrequency, presentation.dLevelDbfs))
+        return true;
+    OnPause();
+    const bool bYes = m_askLoud();
+    if (!m_procedure || !m_bPaused)
+        return false; // stopped or closed meanwhile
+    if (!bYes) {
+        const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+        std::map<int, double> caps;
+        for (int nFrequency : m_plan.frequencies)
+            caps[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency, CONFIRM_LEVEL_DB_HL);
+        m_procedure->LowerCaps(caps);
+    }
+    OnResume();
+    return false;
+}
+
+// Read once the tone is over, well before its response window closes and it is scored.
+void CGuidedDlg::ReadPlayedLevel()
+{
+    if (!m_unread || m_sound.Position() < m_unread->second)
+        return;
+    if (const std::optional<double> dPlayed = m_sound.PlayedDbfs(m_unread->first)) {
+        m_procedure->Played(m_unread->first, *dPlayed);
+        m_unread.reset();
+    }
 }
 
 void CGuidedDlg::ShowProgress()
@@ -282,7 +355,14 @@ void CGuidedDlg::RecordResults()
         return;
     m_nRecorded = thresholds.size();
     m_dRecordedRetest = dRetest;
-    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, std::time(nullptr)), GuidedFiguresOf(*m_procedure));
+    HandOver();
+}
+
+void CGuidedDlg::HandOver()
+{
+    const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
+    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
+                               GuidedFiguresOf(*m_procedure), nOnlyEar);
 }
 
 void CGuidedDlg::OnHeard()
@@ -296,6 +376,7 @@ void CGuidedDlg::OnPause()
     if (m_pPages->currentIndex() != Search || m_bPaused)
         return;
     m_bPaused = true;
+    m_unread.reset();
     m_sound.End();
     m_procedure->Pause();
     m_pSearch->ShowPaused(true);
@@ -324,22 +405,31 @@ void CGuidedDlg::Finish()
         return;
     // The figures as they stand at the end, even when no new threshold came.
     if (!m_procedure->Thresholds().empty())
-        m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
-                                   GuidedFiguresOf(*m_procedure));
+        HandOver();
+    ShowSummary();
+    m_procedure.reset();
+    ShowPage(Summary);
+}
+
+void CGuidedDlg::ShowSummary()
+{
     QStringList lines;
     for (const GuidedThreshold& t : m_procedure->Thresholds())
         lines << ThresholdLine(t);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
-    if (m_procedure->Thresholds().empty()) {
+    const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    if (m_procedure->Thresholds().empty())
         lines << QStringLiteral("しきい値はまだ求められていません。");
-    } else {
-        const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    else
         lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures);
-    }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
-    m_procedure.reset();
-    ShowPage(Summary);
+    const bool bAsk = figures.bRetestAsk && figures.retest;
+    if (bAsk) {
+        m_nAskedEar = figures.retest->first;
+        m_pRetestEar->setText(QStringLiteral("%1を再測定").arg(GuidedEarText(m_nAskedEar)));
+    }
+    m_pRetestEar->setVisible(bAsk);
 }
 
 void CGuidedDlg::OnDeviceLost()

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,12 +22,14 @@ class CGuidedTextPage;
 class CResultsKeeper;
 class CSearchPage;
 class CStereoSynthesis;
+class QPushButton;
 class QStackedWidget;
 
 class CGuidedDlg : public QDialog {
 public:
-    // onSoundOutput: the output's name and volume as text, asked off the window thread.
-    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<std::string()> onSoundOutput,
+    // onLookUp: asks, off the window thread, for the output, its volume and its
+    // profile; the answer reaches the keeper's m_found, then OnProfileFound.
+    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
                QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
@@ -36,6 +37,8 @@ public:
     bool IsHoldingSound() const;
     // The sound output failed for good.
     void OnDeviceLost();
+    // The keeper's m_found has the latest output, volume and profile.
+    void OnProfileFound();
 
     void OnNext();
     void OnEarAnswer(int nEar);
@@ -44,6 +47,12 @@ public:
     void OnPause();
     void OnResume();
     void OnStop();
+    void OnRetestEar();
+
+    // Whether a tone at this level may play without a question, and the question
+    // itself; both shared with the channels, so one answer covers the session.
+    std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
+    std::function<bool()> m_askLoud;
 
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
@@ -52,6 +61,7 @@ public:
     CGuidedSetupPage* m_pSetup;
     CSearchPage* m_pSearch;
     CGuidedTextPage* m_pSummary;
+    QPushButton* m_pRetestEar; // on the summary, when an ear should be tested again
     std::optional<CGuidedProcedure> m_procedure;
 
 protected:
@@ -68,26 +78,35 @@ private:
     void OnTick();
     void PlayVolumeTone();
     void PlayEarCheckTone();
-    void UpdateSoundOutput();
-    void QuerySoundOutputAsync();
+    void LookUpOutput();
+    QString VolumeMismatch() const;
     void AdvanceSearch();
+    void ReadPlayedLevel();
+    bool ConfirmLoud(const GuidedPresentation& presentation);
     void ShowProgress();
+    void StartSearch(GuidedPlan plan);
     void RecordResults();
+    void HandOver();
+    void ShowSummary();
     void Finish();
     void KeySearch(QKeyEvent* pEvent);
     void KeyEarCheck(QKeyEvent* pEvent);
 
     CResultsKeeper* m_pKeeper;
     CGuidedSound m_sound;
-    std::function<std::string()> m_onSoundOutput;
-    std::future<std::string> m_soundOutput;
-    std::chrono::steady_clock::time_point m_lastOutputQuery;
+    GuidedPlan m_plan; // the latest search's
+    std::function<void()> m_onLookUp;
+    bool m_bLookingUp = false;
+    std::chrono::steady_clock::time_point m_lastLookUp;
     QTimer m_timer;
     std::mt19937 m_rng;
     std::int64_t m_nNextTone = 0; // volume set-up and ear check: the next tone's frame
     int m_nToneEar = GUIDED_EAR_RIGHT;
     int m_nRightAnswers = 0;
+    int m_nAskedEar = GUIDED_EAR_RIGHT; // the ear the summary asks to test again
     bool m_bPaused = false;
+    // The search's last tone, by its first and end frames, until its peak is read.
+    std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
     std::optional<double> m_dRecordedRetest;
 };

@@ -7,6 +7,7 @@
 #include "CStereoSynthesis.h"
 #include "CWaveOut2.h"
 #include "MMSystem.h"
+#include "RecordingRule.h"
 
 namespace {
 
@@ -110,4 +111,19 @@ std::int64_t CGuidedSound::Play(int nEar, int nFrequency, double dLevelDbfs, std
     m_pSynth->SetGateAt(pOscillator, nStreamFrame, TRUE);
     m_pSynth->SetGateAt(pOscillator, nStreamFrame + static_cast<std::uint32_t>(nLength), FALSE);
     return nFrom;
+}
+
+std::optional<double> CGuidedSound::PlayedDbfs(std::int64_t nStart) const
+{
+    const COscillator* pOscillator = Oscillator();
+    if (pOscillator == nullptr)
+        return std::nullopt;
+    BurstReport bursts[CBurstLog::kCapacity];
+    const int n = pOscillator->m_Bursts.Read(bursts);
+    const auto nStreamFrame = static_cast<std::uint32_t>(nStart - m_nBase);
+    for (int i = 0; i < n; ++i) {
+        if (bursts[i].nStartFrame == nStreamFrame && bursts[i].end == EBurstEnd::Gate)
+            return LevelDbfsOfPeak(bursts[i].dPeak);
+    }
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 // thread only.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class CStereoSynthesis;
 class COscillator;
@@ -32,6 +33,9 @@ public:
     // Plays a tone at its frames (or at EarliestStart when that is later) and
     // gives the frame it starts at.
     std::int64_t Play(int nEar, int nFrequency, double dLevelDbfs, std::int64_t nStart, std::int64_t nLength);
+    // The peak, in dBFS to one decimal, of the tone that began at nStart, as the
+    // oscillator logged it; nothing until that tone has played to its end.
+    std::optional<double> PlayedDbfs(std::int64_t nStart) const;
 
 private:
     COscillator* Oscillator() const;

@@ -1,5 +1,6 @@
 #include "CGuidedTextPage.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -7,7 +8,7 @@
 #include "GuidedWidgets.h"
 
 CGuidedTextPage::CGuidedTextPage(const QString& heading, const QString& text, const QString& button, QWidget* parent)
-    : QWidget(parent), m_pNote(new QLabel), m_pNext(MakeGuidedButton(button))
+    : QWidget(parent), m_pNote(new QLabel), m_pNext(MakeGuidedButton(button)), m_pButtons(new QHBoxLayout)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeHeading(heading));
@@ -17,5 +18,14 @@ CGuidedTextPage::CGuidedTextPage(const QString& heading, const QString& text, co
     m_pNote->setWordWrap(true);
     layout->addWidget(m_pNote);
     layout->addStretch(1);
-    layout->addWidget(m_pNext, 0, Qt::AlignRight);
+    m_pButtons->addStretch(1);
+    m_pButtons->addWidget(m_pNext);
+    layout->addLayout(m_pButtons);
+}
+
+QPushButton* CGuidedTextPage::AddButton(const QString& text)
+{
+    QPushButton* button = MakeGuidedButton(text);
+    m_pButtons->insertWidget(m_pButtons->count() - 1, button);
+    return button;
 }

@@ -4,12 +4,19 @@
 #include <QWidget>
 
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 
 class CGuidedTextPage : public QWidget {
 public:
     CGuidedTextPage(const QString& heading, const QString& text, const QString& button, QWidget* parent = nullptr);
 
+    // Another button, left of m_pNext.
+    QPushButton* AddButton(const QString& text);
+
     QLabel* m_pNote;   // empty until the window has something to say
     QPushButton* m_pNext;
+
+private:
+    QHBoxLayout* m_pButtons;
 };

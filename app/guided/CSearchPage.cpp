@@ -11,6 +11,7 @@
 CSearchPage::CSearchPage(QWidget* parent)
     : QWidget(parent),
       m_pCurrent(MakeHeading(QString())),
+      m_pVolumeNote(new QLabel),
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
@@ -20,6 +21,7 @@ CSearchPage::CSearchPage(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pCurrent);
+    layout->addWidget(m_pVolumeNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
                                            "Esc キーで一時停止します。"));
     hint->setWordWrap(true);
@@ -37,10 +39,17 @@ CSearchPage::CSearchPage(QWidget* parent)
     pause->addWidget(m_pStop);
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
+    ShowVolumeMismatch(QString());
 }
 
 void CSearchPage::ShowPaused(bool bPaused)
 {
     m_pPauseBox->setVisible(bPaused);
     m_pHeard->setEnabled(!bPaused);
+}
+
+void CSearchPage::ShowVolumeMismatch(const QString& text)
+{
+    m_pVolumeNote->setText(text);
+    m_pVolumeNote->setVisible(!text.isEmpty());
 }

@@ -12,8 +12,11 @@ public:
     explicit CSearchPage(QWidget* parent = nullptr);
 
     void ShowPaused(bool bPaused);
+    // Hidden when empty.
+    void ShowVolumeMismatch(const QString& text);
 
     QLabel* m_pCurrent;   // ear and frequency
+    QLabel* m_pVolumeNote; // the volume differs from the calibrated one
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;
     QPushButton* m_pHeard;

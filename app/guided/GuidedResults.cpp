@@ -19,12 +19,17 @@ EFlag FlagOf(EThresholdFlag flag)
 
 } // namespace
 
+double RecordedLevelDbfs(const GuidedThreshold& threshold)
+{
+    // What the engine played at the threshold; the level asked for when it did not say.
+    return std::round(threshold.dPlayedDbfs.value_or(threshold.dLevelDbfs) * 10.0) / 10.0 + 0.0;
+}
+
 std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds, std::time_t recordedAt)
 {
     std::vector<ResultRecord> records;
     for (const GuidedThreshold& t : thresholds) {
-        const double dLevel = std::round(t.dLevelDbfs * 10.0) / 10.0 + 0.0;
-        records.push_back({t.nEar, t.nFrequency, dLevel, EMethod::Guided, FlagOf(t.flag), recordedAt});
+        records.push_back({t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), recordedAt});
     }
     return records;
 }

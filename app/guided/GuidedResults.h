@@ -10,6 +10,8 @@
 #include "GuidedFigures.h"
 #include "ResultRecord.h"
 
+// The level a threshold records: the played peak to one decimal.
+double RecordedLevelDbfs(const GuidedThreshold& threshold);
 std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds, std::time_t recordedAt);
 GuidedFigures GuidedFiguresOf(const CGuidedProcedure& procedure);
 

@@ -2,5 +2,7 @@
 // The sound output as the volume set-up page shows it.
 #include <string>
 
-// Asks the sound server, up to about a second: never on the window thread.
-std::string GuidedSoundOutputText();
+#include "SoundOutputState.h"
+
+// "出力先: … / 音量: …%", on two lines.
+std::string GuidedSoundOutputText(const SoundOutputState& state);

@@ -3,11 +3,17 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <chrono>
+#include <cmath>
 
 #include "CEarCheckPage.h"
 #include "CGuidedDlg.h"
 #include "CGuidedSetupPage.h"
+#include "CGuidedSound.h"
 #include "CGuidedTextPage.h"
+#include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "VelmoraDlgFixture.h"
 
@@ -38,6 +44,11 @@ protected:
         Key(Qt::Key_Return);
         ASSERT_EQ(Page(), VolumePage);
         EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
+        WalkToSetupFromVolume();
+    }
+
+    void WalkToSetupFromVolume()
+    {
         Key(Qt::Key_Return);
         ASSERT_EQ(Page(), EarCheckPage);
         Key(ArrowFor(ToneEar()));
@@ -45,7 +56,32 @@ protected:
         ASSERT_EQ(Page(), SetupPage);
     }
 
+    // Runs the window's procedure to its end on a clock far ahead, pressing for
+    // every tone the listener hears.
+    void Drive(const std::function<bool(const GuidedItem&, double)>& heard)
+    {
+        CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+        std::int64_t nNow = std::int64_t{1} << 40;
+        while (auto p = procedure.Next(nNow)) {
+            procedure.Started(p->nStartFrame);
+            // The engine played every tone 0.4 dB under the level asked for.
+            procedure.Played(p->nStartFrame, p->dLevelDbfs - 0.4);
+            if (!p->bCatch && heard(*procedure.CurrentItem(), p->dLevelDbfs))
+                procedure.Press(p->nStartFrame + p->nLengthFrames / 2);
+            nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
+            m_levels.push_back(p->dLevelDbfs);
+        }
+    }
+
+    void StartScreening()
+    {
+        WalkToSetup();
+        m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
+        m_pGuided->OnStart();
+    }
+
     CGuidedDlg* m_pGuided = nullptr;
+    std::vector<double> m_levels; // of every presentation Drive made
 };
 
 TEST_F(GuidedDlgTest, TheEarCheckWantsTwoRightAnswersInARowAndIgnoresSpace)
@@ -107,4 +143,187 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
 }
 
+// A fake log written where the oscillator keeps its bursts: only a tone over
+// and begun at that very frame says what was played.
+TEST_F(GuidedDlgTest, ATonesPlayedLevelIsThePeakLoggedForItsStartFrame)
+{
+    CGuidedSound sound(m_pDlg->m_pSynth);
+    ASSERT_TRUE(sound.Begin());
+    CBurstLog& log = Oscillator().m_Bursts;
+    log.Begin(1000, 0.1);
+    log.RaisePeak(0.05);
+    log.End(1000 + 66150);
+    log.Begin(90000, 0.1);
+    log.RaisePeak(0.1);
+    EXPECT_EQ(sound.PlayedDbfs(1000), -26.0);
+    EXPECT_FALSE(sound.PlayedDbfs(1001));
+    EXPECT_FALSE(sound.PlayedDbfs(90000)); // still sounding
+    sound.End();
+}
+
+// The keeper's latest look-up, as the profile finder delivers it.
+void Deliver(CVelmoraDlg& dlg, int nVolume, std::optional<int> nCalibratedVolume)
+{
+    dlg.m_pResults->ApplyFound({{"Test Sink", nVolume, false}, {std::nullopt, nCalibratedVolume}});
+    dlg.m_pGuidedDlg->OnProfileFound();
+}
+
+TEST_F(GuidedDlgTest, AVolumeOtherThanTheCalibratedOneIsShownWhileSettingUpAndTesting)
+{
+    const QString mismatch = QStringLiteral("音量が校正時と異なります: 40% → 55%");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), VolumePage);
+    Deliver(*m_pDlg, 55, 40);
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("音量: 55%")));
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(mismatch));
+    // The person set the volume back: the page follows.
+    Deliver(*m_pDlg, 40, std::nullopt);
+    EXPECT_TRUE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("音量: 40%")));
+    EXPECT_FALSE(m_pGuided->m_pVolume->m_pNote->text().contains(QStringLiteral("校正時")));
+
+    WalkToSetupFromVolume();
+    Deliver(*m_pDlg, 55, 40);
+    m_pGuided->OnStart();
+    ASSERT_EQ(Page(), SearchPage);
+    EXPECT_FALSE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
+    EXPECT_EQ(m_pGuided->m_pSearch->m_pVolumeNote->text(), mismatch);
+    EXPECT_FALSE(m_pDlg->m_pResults->m_session.m_info.profile); // levels stay relative
+    Deliver(*m_pDlg, 40, std::nullopt);
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pVolumeNote->isHidden());
+}
+
+// A listener whose 1000 Hz retest lies 20 dB above the first test: the summary
+// offers that ear again, and the new run's thresholds replace the ear's.
+TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesIt)
+{
+    StartScreening();
+    Drive([](const GuidedItem& item, double dLevel) { return dLevel >= (item.bRetest ? -20.0 : -40.0); });
+    m_pGuided->OnStop();
+    ASSERT_EQ(Page(), SummaryPage);
+    EXPECT_FALSE(m_pGuided->m_pRetestEar->isHidden());
+    EXPECT_EQ(m_pGuided->m_pRetestEar->text(), QStringLiteral("右耳を再測定"));
+
+    m_pGuided->m_pRetestEar->click();
+    ASSERT_EQ(Page(), SearchPage);
+    ASSERT_TRUE(m_pGuided->m_procedure);
+    EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 3) << "1000 and 4000 Hz, then 1000 Hz again";
+    EXPECT_EQ(m_pGuided->m_procedure->CurrentItem()->nEar, GUIDED_EAR_RIGHT);
+    Drive([](const GuidedItem&, double dLevel) { return dLevel >= -30.0; });
+    m_pGuided->OnStop();
+    EXPECT_TRUE(m_pGuided->m_pRetestEar->isHidden());
+
+    const CResultSession& session = m_pDlg->m_pResults->m_session;
+    for (int nFrequency : {1000, 4000}) {
+        ASSERT_NE(session.Find(EAR_RIGHT, nFrequency), nullptr);
+        EXPECT_EQ(session.Find(EAR_RIGHT, nFrequency)->dLevelDbfs, -30.4);
+        ASSERT_NE(session.Find(EAR_LEFT, nFrequency), nullptr);
+        EXPECT_EQ(session.Find(EAR_LEFT, nFrequency)->dLevelDbfs, -40.4);
+    }
+    ASSERT_TRUE(session.m_guided);
+    EXPECT_EQ(session.m_guided->retest, (std::pair{GUIDED_EAR_RIGHT, 0.0}));
+    EXPECT_EQ(session.m_guided->counts.size(), 4u);
+}
+
+// A session measured with a profile under which the familiarisation's first
+// tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
+class GuidedLoudTest : public GuidedDlgTest {
+protected:
+    void SetUp() override
+    {
+        GuidedDlgTest::SetUp();
+        CResultsKeeper& keeper = *m_pDlg->m_pResults;
+        // A session with a result keeps its profile whatever the look-up finds.
+        keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+        UseOffset(115.0);
+        m_pDlg->m_askLoudLevel = [this] {
+            ++m_nAsked;
+            m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
+            return m_bAnswer;
+        };
+    }
+
+    void UseOffset(double dOffset)
+    {
+        FrequencyTable offsets;
+        for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
+            offsets[nFrequency] = dOffset;
+        m_pDlg->m_pResults->m_session.m_info.profile =
+            SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
+    }
+
+    // Runs the window and the card, playing in real time, until the condition holds.
+    template <class Condition>
+    bool PlayUntil(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            m_pDlg->DispatchPostedMessages();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return condition();
+    }
+
+    // Starts the screening test and waits for the question: the first tone may
+    // come after a silent trial or two.
+    void StartUntilAsked()
+    {
+        m_card.StartRealTime();
+        StartScreening();
+        ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
+        EXPECT_FALSE(m_bSoundingWhenAsked) << "the tone must stop before the question";
+        EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning) << "the test goes on after the answer";
+        EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
+    }
+
+    int m_nAsked = 0;
+    bool m_bAnswer = false;
+    bool m_bSoundingWhenAsked = true;
+};
+
+TEST_F(GuidedLoudTest, ANoKeepsTheTestAtEightyDbHlWhereAMissIsAboveTheRange)
+{
+    StartUntilAsked();
+    Drive([](const GuidedItem&, double) { return false; });
+    EXPECT_LE(*std::max_element(m_levels.begin(), m_levels.end()), -35.0);
+    const CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+    ASSERT_EQ(procedure.Thresholds().size(), 4u);
+    for (const GuidedThreshold& t : procedure.Thresholds()) {
+        EXPECT_EQ(t.dLevelDbfs, -35.0) << t.nFrequency;
+        EXPECT_EQ(t.flag, EThresholdFlag::AboveRange) << t.nFrequency;
+    }
+    EXPECT_EQ(m_nAsked, 1);
+}
+
+TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
+{
+    m_bAnswer = true;
+    StartUntilAsked();
+    const double dLoud = std::pow(10.0, -30.0 / 20.0);
+    ASSERT_TRUE(PlayUntil([this, dLoud] { return std::abs(Oscillator().m_dAmplitude - dLoud) < 1e-9; }));
+    m_pGuided->OnStop();
+    EXPECT_EQ(m_nAsked, 1);
+    Slider(1, 3)->setValue(70); // 97 dB HL at 1000 Hz
+    m_pDlg->ToggleManual(1, 3);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+    EXPECT_EQ(m_nAsked, 1) << "one confirmation per session";
+    m_pDlg->ToggleManual(1, 3);
+}
+
+// 100 dB HL at −60 dBFS: every tone plays at the cap and one miss there ends
+// its threshold, so the window's first threshold comes after a single tone.
+TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
+{
+    UseOffset(160.0);
+    m_bAnswer = true;
+    StartUntilAsked();
+    ASSERT_TRUE(PlayUntil([this] { return !m_pGuided->m_procedure->Thresholds().empty(); }));
+    const GuidedThreshold first = m_pGuided->m_procedure->Thresholds().front();
+    EXPECT_EQ(first.flag, EThresholdFlag::AboveRange);
+    ASSERT_TRUE(first.dPlayedDbfs) << "the tone's logged peak never reached the procedure";
+    EXPECT_NEAR(*first.dPlayedDbfs, -60.0, 0.05);
+    ASSERT_NE(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency), nullptr);
+    EXPECT_EQ(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency)->dLevelDbfs, *first.dPlayedDbfs);
+}
+
 } // namespace
+

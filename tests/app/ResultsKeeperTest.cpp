@@ -315,3 +315,49 @@ TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
     EXPECT_LE((again.pos() - left.topLeft()).manhattanLength(), 20);
     ASSERT_TRUE(WaitUntilIdle(keeper));
 }
+
+// A run of one ear replaces that ear's guided thresholds, those it did not reach
+// too; the other ear and the channels' results stay, and the figures are the new
+// run's, with the other ear's counts kept.
+TEST_F(ResultsKeeperTest, AGuidedRunOfOneEarReplacesThatEarsGuidedThresholds)
+{
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    keeper.OnPresentationEnd(ManualEnd(1, 1, 50), 500); // right 250 Hz, by hand
+    const auto guided = [](int nEar, int nFrequency, double dLevel) {
+        return ResultRecord{nEar, nFrequency, dLevel, EMethod::Guided, EFlag::Ok, 0};
+    };
+    GuidedFigures first;
+    first.nFalseAlarms = 4;
+    first.nCatchTrials = 5;
+    first.retest = std::pair{EAR_RIGHT, 15.0};
+    first.bRetestFlag = first.bRetestAsk = true;
+    first.counts = {{{EAR_RIGHT, 1000}, {3, 2}}, {{EAR_RIGHT, 4000}, {2, 2}},
+                    {{EAR_LEFT, 1000}, {2, 2}}, {{EAR_LEFT, 4000}, {4, 2}}};
+    keeper.OnGuidedResults({guided(EAR_RIGHT, 1000, -40.0), guided(EAR_RIGHT, 4000, -35.0),
+                            guided(EAR_LEFT, 1000, -45.0), guided(EAR_LEFT, 4000, -30.0)},
+                           first);
+
+    GuidedFigures again;
+    again.nCatchTrials = 2;
+    again.counts = {{{EAR_RIGHT, 1000}, {2, 2}}};
+    keeper.OnGuidedResults({guided(EAR_RIGHT, 1000, -50.0)}, again, EAR_RIGHT);
+
+    const CResultSession& session = keeper.m_session;
+    ASSERT_NE(session.Find(EAR_RIGHT, 1000), nullptr);
+    EXPECT_EQ(session.Find(EAR_RIGHT, 1000)->dLevelDbfs, -50.0);
+    EXPECT_EQ(session.Find(EAR_RIGHT, 4000), nullptr) << "not reached by the new run";
+    ASSERT_NE(session.Find(EAR_RIGHT, 250), nullptr);
+    EXPECT_EQ(session.Find(EAR_RIGHT, 250)->method, EMethod::Manual);
+    ASSERT_NE(session.Find(EAR_LEFT, 4000), nullptr);
+    EXPECT_EQ(session.Find(EAR_LEFT, 4000)->dLevelDbfs, -30.0);
+    ASSERT_TRUE(session.m_guided);
+    EXPECT_EQ(session.m_guided->nFalseAlarms, 0);
+    EXPECT_EQ(session.m_guided->nCatchTrials, 2);
+    EXPECT_FALSE(session.m_guided->retest);
+    EXPECT_FALSE(session.m_guided->bRetestAsk);
+    const std::map<std::pair<int, int>, GuidedCounts>& counts = session.m_guided->counts;
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts.at({EAR_RIGHT, 1000}).nAscents, 2);
+    EXPECT_EQ(counts.at({EAR_LEFT, 4000}).nAscents, 4);
+}
+

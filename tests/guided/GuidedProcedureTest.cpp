@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -194,6 +195,41 @@ TEST(GuidedProcedureTest, NoToneGoesAboveTheCapAndAMissAtTheCapIsAboveTheRangeTh
             EXPECT_EQ(t.flag, c.expected.at(t.nFrequency).second) << t.nFrequency << " Hz";
         }
     }
+}
+
+// An engine that plays loud tones quieter than asked, and soft ones a little
+// louder: each threshold records what was played at its level, not the level
+// asked for. A report for another tone's frame changes nothing.
+TEST(GuidedProcedureTest, AThresholdRecordsThePeakPlayedAtItsLevel)
+{
+    const auto played = [](double dLevel) { return dLevel > -25.0 ? -25.0 : dLevel + 0.3; };
+    for (double dHeardFrom : {-40.0, 99.0}) {
+        SCOPED_TRACE(dHeardFrom);
+        CGuidedProcedure procedure(ScreeningPlan(), 2);
+        std::int64_t nNow = 0;
+        while (auto p = procedure.Next(nNow)) {
+            procedure.Started(p->nStartFrame);
+            procedure.Played(p->nStartFrame + 1, -3.0);
+            procedure.Played(p->nStartFrame, played(p->dLevelDbfs));
+            if (!p->bCatch && p->dLevelDbfs >= dHeardFrom)
+                procedure.Press(p->nStartFrame + RATE / 2);
+            nNow = WindowEnd(*p);
+        }
+        ASSERT_EQ(procedure.Thresholds().size(), 4u);
+        for (const GuidedThreshold& t : procedure.Thresholds()) {
+            EXPECT_EQ(t.dLevelDbfs, std::min(dHeardFrom, 0.0));
+            EXPECT_EQ(t.dPlayedDbfs, played(t.dLevelDbfs)) << t.nFrequency << " Hz";
+        }
+    }
+    // Nobody said what was played: nothing is claimed.
+    CGuidedProcedure procedure(ScreeningPlan(), 2);
+    std::int64_t nNow = 0;
+    while (auto p = procedure.Next(nNow)) {
+        procedure.Started(p->nStartFrame);
+        nNow = WindowEnd(*p);
+    }
+    for (const GuidedThreshold& t : procedure.Thresholds())
+        EXPECT_FALSE(t.dPlayedDbfs);
 }
 
 } // namespace
