@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite, then the
-# whole suite again under AddressSanitizer+UndefinedBehaviorSanitizer, then the
-# threaded tests under ThreadSanitizer, then builds the Debian package, installs it,
+# Installs what is missing, builds, and runs every test: the whole suite on the
+# Release build, then again under AddressSanitizer+UndefinedBehaviorSanitizer, then
+# the threaded tests under ThreadSanitizer, then packages the Release build, installs it,
 # starts the installed program and removes the package again. A private sound
 # server and X display are started for the run and stopped again.
 set -euo pipefail
@@ -30,13 +30,14 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 
+# configure_and_build FOLDER BUILD_TYPE SANITIZER BENCHMARKS [ONLY_TARGET]
 # Line tables are all a sanitizer's report needs; full debug data would more
-# than double what is compiled and linked. A fourth argument builds only that target.
+# than double what is compiled and linked.
 configure_and_build() {
-  local dir=$1 sanitize=$2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELMORA_WERROR="$werror" \
-    -DVELMORA_SANITIZE="$sanitize" -DVELMORA_BUILD_BENCH="$3" >/dev/null
-  cmake --build "$dir" -j"$jobs" ${4:+--target "$4"}
+  local dir=$1 type=$2 sanitize=$3 bench=$4
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELMORA_WERROR="$werror" \
+    -DVELMORA_SANITIZE="$sanitize" -DVELMORA_BUILD_BENCH="$bench" >/dev/null
+  cmake --build "$dir" -j"$jobs" ${5:+--target "$5"}
 }
 
 # Tests that listen to the sound server's monitor must not overlap. A stall of
@@ -50,24 +51,26 @@ run_suite() {
 }
 
 failed=0
-echo "== Build and test =="
-configure_and_build build "" ON && run_suite build || failed=1
+# The plain suite runs on the Release build that is packaged at the end: the
+# tests try the program as it ships.
+echo "== Release build and test =="
+configure_and_build build Release "" ON && run_suite build || failed=1
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-configure_and_build build-asan address OFF && run_suite build-asan || failed=1
+configure_and_build build-asan Debug address OFF && run_suite build-asan || failed=1
 
 # The real-sound tests whose threads are all ours run here too, one at a time,
 # for races (their sample-exact checks are left to the builds above); those
 # that start the whole program would report the window toolkit's own,
 # uninstrumented threads.
 echo "== ThreadSanitizer (threaded tests) =="
-configure_and_build build-tsan thread OFF velmora_threaded_tests && \
+configure_and_build build-tsan Debug thread OFF velmora_threaded_tests && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound && \
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
     -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest|StuckServerTest|StuckServerWindowTest)' || failed=1
 
 echo "== Debian package: installed, started from the menu's command, removed =="
-tests/package/package_test.sh build || failed=1
+tests/package/package_test.sh || failed=1
 
 if [ "$failed" -ne 0 ]; then
   echo "Some tests failed."

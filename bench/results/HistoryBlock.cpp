@@ -98,7 +98,11 @@ void FillHistory(const std::filesystem::path& folder, std::uintmax_t nLargeBytes
             session.Record({EAR_LEFT, TEST_FREQUENCIES[nBand], -30.0, EMethod::Manual, EFlag::Ok, 1797416160});
             session.Record({EAR_RIGHT, TEST_FREQUENCIES[nBand], -31.2, EMethod::AutoUp, EFlag::Ok, 1797416160});
         }
-        std::ofstream(folder / ("s" + std::to_string(n) + ".csv")) << SessionToCsv(session);
+        // Appended: GCC 12's optimiser warns falsely about "s" + std::string.
+        std::string name = "s";
+        name += std::to_string(n);
+        name += ".csv";
+        std::ofstream(folder / name) << SessionToCsv(session);
     }
 }
 

@@ -164,7 +164,7 @@ TEST_F(GuidedDlgTest, ATonesPlayedLevelIsThePeakLoggedForItsStartFrame)
 // The keeper's latest look-up, as the profile finder delivers it.
 void Deliver(CVelmoraDlg& dlg, int nVolume, std::optional<int> nCalibratedVolume)
 {
-    dlg.m_pResults->ApplyFound({{"Test Sink", nVolume, false}, {std::nullopt, nCalibratedVolume}});
+    dlg.m_pResults->ApplyFound({{"Test Sink", nVolume, false}, {std::nullopt, nCalibratedVolume, {}}});
     dlg.m_pGuidedDlg->OnProfileFound();
 }
 

@@ -8,12 +8,13 @@
 # removed again at the end unless it was installed before. In CI (CI=true, or
 # VELMORA_REPRODUCIBLE=1) two clean clones of the commit are packaged as well
 # and must give byte-identical packages.
-# Usage: tests/package/package_test.sh [test build folder]   (as root)
+# Usage: tests/package/package_test.sh [Release build folder]   (as root)
+# The folder's program is packaged and its test programs are used; without one,
+# build/ is used, and configured here when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
-test_build=${1:-build}
-package_build=build-package
+package_build=${1:-build}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
@@ -47,19 +48,20 @@ wait_for_window() {
 
 # --- build --------------------------------------------------------------------
 rm -f "$package_build"/velmora_*.deb
-cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR="$werror" \
-  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF >/dev/null
+if [ ! -f "$package_build/CMakeCache.txt" ]; then
+  cmake -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR="$werror" \
+    -DVELMORA_BUILD_BENCH=OFF >/dev/null
+fi
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$package_build/CMakeCache.txt" ||
+  fail "$package_build is not a Release build: only those are packaged"
 cmake --build "$package_build" -j"$(nproc)"
 (cd "$package_build" && cpack -G DEB >/dev/null)
 debs=("$package_build"/velmora_*_"$(dpkg --print-architecture)".deb)
 [ -f "${debs[0]}" ] || fail "cpack made no velmora_<version>_<arch>.deb"
 deb="$root/${debs[0]}"
-if [ ! -f "$test_build/CMakeCache.txt" ]; then
-  cmake -S . -B "$test_build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_WERROR="$werror" -DVELMORA_BUILD_BENCH=OFF >/dev/null
-fi
-cmake --build "$test_build" --target velmora_control_center velmora_app_tests
-probe="$root/$test_build/tests/package/velmora_control_center"
-app_tests="$root/$test_build/tests/app/velmora_app_tests"
+probe="$root/$package_build/tests/package/velmora_control_center"
+app_tests="$root/$package_build/tests/app/velmora_app_tests"
+[ -x "$probe" ] && [ -x "$app_tests" ] || fail "$package_build was configured without its tests"
 
 # --- what the package holds -------------------------------------------------------
 echo "Package: ${debs[0]}, $(stat -c %s "$deb") bytes"
