@@ -184,6 +184,15 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     PrintTones(listener.Tones());
     std::filesystem::remove_all(root);
 
+    // The set-up's first tone, right then left at −20 dBFS, reaches the sink at that level.
+    const std::vector<CSinkListener::Tone>& tones = listener.Tones();
+    ASSERT_FALSE(tones.empty());
+    EXPECT_EQ(tones.front().nEar, 1);
+    EXPECT_NEAR(tones.front().dPeakDbfs, -20.0, 0.5);
+    // 健診: nothing but pure tones of 1000 and 4000 Hz.
+    for (const CSinkListener::Tone& t : tones)
+        EXPECT_NE(t.nFrequency, 0) << "a tone that is not 1000 or 4000 Hz at " << t.dBeginSeconds << " s";
+
     ASSERT_FALSE(text.empty()) << "the guided test did not record every threshold";
     std::printf("%s", text.c_str());
     const CsvReadResult read = SessionFromCsv(text);
@@ -198,10 +207,16 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
         EXPECT_EQ(row->flag, EFlag::Ok);
         EXPECT_GE(row->dLevelDbfs, dThreshold) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_LE(row->dLevelDbfs, dThreshold + MAX_ABOVE_DB) << "ear " << key.first << ", " << key.second << " Hz";
+        // The level recorded is one the listener heard at the sink.
+        EXPECT_TRUE(std::any_of(tones.begin(), tones.end(), [&](const CSinkListener::Tone& t) {
+            return t.bHeard && t.nEar == key.first && t.nFrequency == key.second &&
+                   std::fabs(t.dPeakDbfs - row->dLevelDbfs) <= 0.5;
+        })) << "ear " << key.first << ", " << key.second << " Hz at " << row->dLevelDbfs << " dBFS";
     }
     // 信頼性: 良好: no false alarm, and the retest within 5 dB.
     EXPECT_EQ(HeaderNumber(text, "guided_false_alarms"), 0.0);
-    EXPECT_GE(HeaderNumber(text, "guided_catch_trials"), 0.0);
+    // One trial in each ten is silent, and four thresholds take thirty trials at least.
+    EXPECT_GE(HeaderNumber(text, "guided_catch_trials"), 3.0);
     EXPECT_NE(text.find("\n# guided_retest_1000_db: right:"), std::string::npos);
     EXPECT_LE(std::fabs(HeaderNumber(text, "guided_retest_1000_db")), 5.0);
     // The listener presses 250–400 ms after the sink has the tone.
