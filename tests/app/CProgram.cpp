@@ -26,9 +26,19 @@ bool Overridden(const std::string& entry, const CProgram::Environment& overrides
     return false;
 }
 
+// The null-terminated array execve wants; the strings must outlive it.
+std::vector<char*> Pointers(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (std::string& text : strings)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
-CProgram::CProgram(const Environment& overrides)
+CProgram::CProgram(const Environment& overrides, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> env;
     for (char** p = environ; *p != nullptr; ++p) {
@@ -37,14 +47,12 @@ CProgram::CProgram(const Environment& overrides)
     }
     for (const auto& [name, value] : overrides)
         env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
     // Another build of the program (a Release one, say) can stand in for this build's.
     const char* other = std::getenv("VELMORA_PROGRAM");
-    char* argv[] = {const_cast<char*>(other != nullptr ? other : VELMORA_BINARY), nullptr};
-    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0)
+    std::vector<std::string> args{other != nullptr ? other : VELMORA_BINARY};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv = Pointers(args);
+    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), Pointers(env).data()) != 0)
         m_pid = -1;
 }
 

@@ -14,8 +14,8 @@ public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
 
     // Starts the program (VELMORA_PROGRAM when set, else this build's) with this environment on top of the test's own (a
-    // variable given here replaces the test's); QT_QPA_PLATFORM is dropped.
-    explicit CProgram(const Environment& overrides);
+    // variable given here replaces the test's) and these arguments; QT_QPA_PLATFORM is dropped.
+    explicit CProgram(const Environment& overrides, const std::vector<std::string>& arguments = {});
     // Kills the program if it still runs.
     ~CProgram();
     CProgram(const CProgram&) = delete;

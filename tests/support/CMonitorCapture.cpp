@@ -81,8 +81,13 @@ std::vector<std::int16_t> CMonitorCapture::Stop()
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
+    return Recorded(0);
+}
 
+std::vector<std::int16_t> CMonitorCapture::Recorded(std::size_t nFrom) const
+{
     std::ifstream in(m_path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(2 * nFrom));
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::int16_t> samples(bytes.size() / 4 * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // Records the test sound server's null-sink monitor with parec, as a listener
 // would hear the program: raw 16-bit stereo at the sink's rate.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -22,6 +23,9 @@ public:
     bool Start();
     // Ends the recorder and returns every interleaved sample it wrote.
     std::vector<std::int16_t> Stop();
+    // While it runs: the interleaved samples of the whole frames written so
+    // far, from sample nFrom on (a listener follows the sink this way).
+    std::vector<std::int16_t> Recorded(std::size_t nFrom) const;
 
 private:
     std::string m_sink;
