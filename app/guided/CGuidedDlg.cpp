@@ -230,6 +230,7 @@ void CGuidedDlg::OnEarAnswer(int nEar)
         m_sound.End();
         m_timer.stop();
         ShowPage(Setup);
+        m_pSetup->FocusChoices();
         return;
     } else {
         m_pEarCheck->m_pStatus->setText(QStringLiteral("正解です。もう一度答えてください。"));

@@ -14,7 +14,6 @@ namespace {
 void AddChoice(QGroupBox* box, QButtonGroup* group, const QString& text, int nId)
 {
     auto* button = new QRadioButton(text);
-    button->setFocusPolicy(Qt::NoFocus);
     group->addButton(button, nId);
     box->layout()->addWidget(button);
 }
@@ -60,4 +59,10 @@ EFrequencySet CGuidedSetupPage::FrequencySet() const
 int CGuidedSetupPage::FirstEar() const
 {
     return m_pEars->checkedId();
+}
+
+// Tab goes from the frequencies to the ears, the arrows choose within them.
+void CGuidedSetupPage::FocusChoices()
+{
+    m_pSets->checkedButton()->setFocus();
 }

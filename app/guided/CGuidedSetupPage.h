@@ -13,6 +13,7 @@ public:
 
     EFrequencySet FrequencySet() const;
     int FirstEar() const;
+    void FocusChoices();
 
     QButtonGroup* m_pSets;
     QButtonGroup* m_pEars;

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
 #include <QStackedWidget>
@@ -141,6 +142,31 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("中止")));
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
     EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+}
+
+// Keys go where a person's would: to the widget with the focus, else the window.
+TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnswersAfterwards)
+{
+    m_pGuided->show();
+    m_pGuided->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pGuided));
+    WalkToSetup();
+    const auto keyToFocus = [this](Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : m_pGuided, key);
+    };
+    keyToFocus(Qt::Key_Down);
+    keyToFocus(Qt::Key_Down);
+    EXPECT_EQ(m_pGuided->m_pSetup->FrequencySet(), EFrequencySet::Screening);
+    keyToFocus(Qt::Key_Tab);
+    keyToFocus(Qt::Key_Down);
+    EXPECT_EQ(m_pGuided->m_pSetup->FirstEar(), GUIDED_EAR_LEFT);
+    keyToFocus(Qt::Key_Return);
+    ASSERT_EQ(Page(), SearchPage);
+    EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 5);
+    EXPECT_EQ(m_pGuided->m_procedure->CurrentItem()->nEar, GUIDED_EAR_LEFT);
+    keyToFocus(Qt::Key_Space); // no tone yet: a press in the silence
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
 }
 
 // A fake log written where the oscillator keeps its bursts: only a tone over
