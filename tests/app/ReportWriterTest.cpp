@@ -26,6 +26,20 @@ std::string PdfText(const QString& path)
     return text;
 }
 
+// A guided test at 1000 Hz: 3 false alarms in 8 catch trials, a 387 ms median.
+CResultSession GuidedSession(int nEar, double dRetestDb)
+{
+    CResultSession session({1765880100, 44100, 500, "テスト出力"});
+    session.Record({nEar, 1000, -35.0, EMethod::Guided, EFlag::Ok, 1765880200});
+    GuidedFigures guided;
+    guided.nFalseAlarms = 3;
+    guided.nCatchTrials = 8;
+    guided.dMedianResponseMs = 387.0;
+    guided.retest = std::pair{nEar, dRetestDb};
+    session.m_guided = guided;
+    return session;
+}
+
 } // namespace
 
 // Noto CJK shares glyphs between kanji and their Kangxi radical twins, and a
@@ -49,17 +63,10 @@ TEST(ReportWriterTest, APdfOfAGuidedSessionCarriesItsReliabilityFigures)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CResultSession session({1765880100, 44100, 500, "テスト出力"});
-    session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, 0});
-    GuidedFigures guided;
-    guided.nFalseAlarms = 3;
-    guided.nCatchTrials = 8;
-    guided.dMedianResponseMs = 387.0;
-    guided.retest = std::pair{EAR_RIGHT, 10.0};
-    guided.bFalseAlarmFlag = true;
-    guided.bRetestFlag = true;
-    guided.bRetestAsk = true;
-    session.m_guided = guided;
+    CResultSession session = GuidedSession(EAR_RIGHT, 10.0);
+    session.m_guided->bFalseAlarmFlag = true;
+    session.m_guided->bRetestFlag = true;
+    session.m_guided->bRetestAsk = true;
     const QString path = dir.filePath(QStringLiteral("guided.pdf"));
     ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
 
@@ -74,15 +81,8 @@ TEST(ReportWriterTest, AGuidedSessionReadBackFromItsFileKeepsItsFiguresAndVerdic
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    CResultSession earlier({1765880100, 44100, 500, "テスト出力"});
-    earlier.Record({EAR_LEFT, 1000, -35.0, EMethod::Guided, EFlag::Ok, 1765880200});
-    GuidedFigures guided;
-    guided.nFalseAlarms = 3;
-    guided.nCatchTrials = 8;
-    guided.dMedianResponseMs = 387.0;
-    guided.retest = std::pair{EAR_LEFT, -10.0};
-    guided.counts[{EAR_LEFT, 1000}] = {3, 2};
-    earlier.m_guided = guided; // the verdict is left to the reader
+    CResultSession earlier = GuidedSession(EAR_LEFT, -10.0); // the verdict is left to the reader
+    earlier.m_guided->counts[{EAR_LEFT, 1000}] = {3, 2};
     const CSessionStore store(dir.filePath(QStringLiteral("results")).toStdString());
     std::filesystem::path file;
     ASSERT_TRUE(store.Save(earlier, file));
