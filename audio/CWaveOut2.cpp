@@ -1,6 +1,7 @@
 #include "CWaveOut2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -12,9 +13,11 @@ namespace {
 
 constexpr DWORD kPreparedAndDone = WHDR_PREPARED | WHDR_DONE;
 
-bool IsPreparedAndDone(const WAVEHDR* pHeader)
+// A late notice can name a header the device thread is finishing again.
+bool IsPreparedAndDone(WAVEHDR* pHeader)
 {
-    return (pHeader->dwFlags & kPreparedAndDone) == kPreparedAndDone;
+    const DWORD dwFlags = std::atomic_ref(pHeader->dwFlags).load(std::memory_order_acquire);
+    return (dwFlags & kPreparedAndDone) == kPreparedAndDone;
 }
 
 } // namespace

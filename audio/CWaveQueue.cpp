@@ -1,6 +1,7 @@
 #include "CWaveQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "SharedPcm.h"
@@ -120,7 +121,9 @@ void CWaveQueue::ReturnAll()
 void CWaveQueue::Finish(WAVEHDR* pHeader)
 {
     pHeader->lpNext = nullptr;
-    pHeader->dwFlags = (pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+    // The window thread reads the flags without the lock when a late notice
+    // names a header that is queued again.
+    std::atomic_ref(pHeader->dwFlags).store((pHeader->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE, std::memory_order_release);
     PostMessage(m_hWindow, MM_WOM_DONE, reinterpret_cast<WPARAM>(m_hWaveOut),
                 reinterpret_cast<LPARAM>(pHeader));
 }
