@@ -18,6 +18,10 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 cleanup() {
+  if [ -n "${realsound_pid:-}" ]; then
+    kill "$realsound_pid" 2>/dev/null || true
+    wait "$realsound_pid" 2>/dev/null || true
+  fi
   stop_pulse
   stop_xvfb
 }
@@ -32,42 +36,79 @@ export TSAN_OPTIONS="suppressions=$root/tests/sanitizers/tsan.supp:halt_on_error
 
 # configure_and_build FOLDER BUILD_TYPE SANITIZER BENCHMARKS [ONLY_TARGET]
 # Line tables are all a sanitizer's report needs; full debug data would more
-# than double what is compiled and linked.
+# than double what is compiled and linked. With niceness=19 it builds at the
+# lowest priority.
 configure_and_build() {
   local dir=$1 type=$2 sanitize=$3 bench=$4
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVELMORA_WERROR="$werror" \
     -DVELMORA_SANITIZE="$sanitize" -DVELMORA_BUILD_BENCH="$bench" >/dev/null
-  cmake --build "$dir" -j"$jobs" ${5:+--target "$5"}
+  nice -n "${niceness:-0}" cmake --build "$dir" -j"$jobs" ${5:+--target "$5"}
 }
 
-# Tests that listen to the sound server's monitor must not overlap. A stall of
-# the whole (virtual) machine can run a 40 ms ALSA buffer dry, so each of them
-# gets a second try; a fault that repeats still fails.
-run_suite() {
-  local dir=$1
-  shift
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 -j"$jobs" -LE realsound "$@"
-  ctest --test-dir "$dir" --output-on-failure --timeout 600 -L realsound --repeat until-pass:2 "$@"
+# The tests that do not listen to the sound server's monitor, side by side.
+run_quick_tests() {
+  ctest --test-dir "$1" --output-on-failure --timeout 600 -j"$jobs" -LE realsound
+}
+
+# Tests that listen to the monitor must not overlap one another. A stall of the
+# whole (virtual) machine can run a 40 ms ALSA buffer dry, so each of them gets
+# a second try; a fault that repeats still fails. They mostly wait for sound,
+# so they run in the background while the next build runs beside them at the
+# lowest priority: their own threads and the sound server always come first.
+realsound_pid=
+start_realsound() {
+  realsound_dir=$1
+  ctest --test-dir "$1" --output-on-failure --timeout 600 -L realsound --repeat until-pass:2 \
+    >"$1/realsound.log" 2>&1 &
+  realsound_pid=$!
+}
+finish_realsound() {
+  [ -n "$realsound_pid" ] || return 0
+  local status=0
+  wait "$realsound_pid" || status=$?
+  realsound_pid=
+  echo "-- The real-sound tests of $realsound_dir --"
+  cat "$realsound_dir/realsound.log"
+  return "$status"
 }
 
 failed=0
 # The plain suite runs on the Release build that is packaged at the end: the
 # tests try the program as it ships.
 echo "== Release build and test =="
-configure_and_build build Release "" ON && run_suite build || failed=1
+if configure_and_build build Release "" ON; then
+  run_quick_tests build || failed=1
+  start_realsound build
+else
+  failed=1
+fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
-configure_and_build build-asan Debug address OFF && run_suite build-asan || failed=1
+built=0
+niceness=19 configure_and_build build-asan Debug address OFF && built=1
+finish_realsound || failed=1
+if [ "$built" -eq 1 ]; then
+  run_quick_tests build-asan || failed=1
+  start_realsound build-asan
+else
+  failed=1
+fi
 
 # The real-sound tests whose threads are all ours run here too, one at a time,
 # for races (their sample-exact checks are left to the builds above); those
 # that start the whole program would report the window toolkit's own,
 # uninstrumented threads.
 echo "== ThreadSanitizer (threaded tests) =="
-configure_and_build build-tsan Debug thread OFF velmora_threaded_tests && \
+built=0
+niceness=19 configure_and_build build-tsan Debug thread OFF velmora_threaded_tests && built=1
+finish_realsound || failed=1
+if [ "$built" -eq 1 ]; then
   ctest --test-dir build-tsan --output-on-failure --timeout 600 -j"$jobs" -L threaded -LE realsound && \
-  ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
-    -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest|StuckServerTest|StuckServerWindowTest)' || failed=1
+    ctest --test-dir build-tsan --output-on-failure --timeout 600 -L realsound \
+      -R '^(AlsaWaveOut|CEngineRealSoundTest|LostServerTest|StuckServerTest|StuckServerWindowTest)' || failed=1
+else
+  failed=1
+fi
 
 echo "== Debian package: installed, started from the menu's command, removed =="
 tests/package/package_test.sh || failed=1
