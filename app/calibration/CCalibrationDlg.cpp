@@ -34,6 +34,18 @@ QLabel* WrappedLabel(const QString& text)
     return label;
 }
 
+// A page's last row: an action on the left, 保存 on the right.
+QPushButton* AddSaveRow(QVBoxLayout* layout, QPushButton* action)
+{
+    auto* save = new QPushButton(QStringLiteral("保存"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(action);
+    buttons->addStretch();
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+    return save;
+}
+
 // The number a person typed, with '.' or ','; nothing when it is none.
 std::optional<double> ParseLevel(QString text)
 {
@@ -107,13 +119,8 @@ QWidget* CCalibrationDlg::BuildSplPage()
     layout->addWidget(WrappedLabel(QString::fromUtf8(RETSPL_SOURCE)));
     m_pOnly1000 = new QCheckBox(QStringLiteral("1000 Hz の測定値からほかの周波数を推定する"));
     layout->addWidget(m_pOnly1000);
-    auto* buttons = new QHBoxLayout;
     auto* stop = new QPushButton(QStringLiteral("停止"));
-    auto* save = new QPushButton(QStringLiteral("保存"));
-    buttons->addWidget(stop);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
+    QPushButton* save = AddSaveRow(layout, stop);
     connect(stop, &QPushButton::clicked, this, [this] { m_sound.stop(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveSpl(); });
     return page;
@@ -129,13 +136,8 @@ QWidget* CCalibrationDlg::BuildBiologicalPage()
     m_pListeners = new QLabel;
     layout->addWidget(m_pListeners);
     layout->addStretch();
-    auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(QStringLiteral("この測定を追加"));
-    auto* save = new QPushButton(QStringLiteral("保存"));
-    buttons->addWidget(add);
-    buttons->addStretch();
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
+    QPushButton* save = AddSaveRow(layout, add);
     connect(add, &QPushButton::clicked, this, [this] { OnAddListener(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveBiological(); });
     m_pListeners->setText(QStringLiteral("聴取者: 0 人"));
