@@ -37,8 +37,13 @@ public:
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
     void Resume(std::int64_t nNowFrame);
-    // Hz → dBFS: lower caps for the rest of the test, the current search included.
-    void LowerCaps(const std::map<int, double>& maxDbfs);
+    // Hz → dBFS: the caps from now on, the current search's included; a
+    // frequency not named keeps its cap.
+    void SetCaps(const std::map<int, double>& maxDbfs);
+    // Leaves the current item out unmeasured; the next starts after a fresh
+    // gap, with the familiarisation when it is the same ear's and the skipped
+    // item had it.
+    void SkipItem(std::int64_t nNowFrame);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower

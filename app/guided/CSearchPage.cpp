@@ -12,6 +12,7 @@ CSearchPage::CSearchPage(QWidget* parent)
     : QWidget(parent),
       m_pCurrent(MakeHeading(QString())),
       m_pVolumeNote(new QLabel),
+      m_pSkippedNote(new QLabel),
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
@@ -22,6 +23,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pCurrent);
     layout->addWidget(m_pVolumeNote);
+    m_pSkippedNote->setWordWrap(true);
+    layout->addWidget(m_pSkippedNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
                                            "Esc キーで一時停止します。"));
     hint->setWordWrap(true);
@@ -40,6 +43,7 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
     ShowVolumeMismatch(QString());
+    ShowSkipped(QString());
 }
 
 void CSearchPage::ShowPaused(bool bPaused)
@@ -52,4 +56,10 @@ void CSearchPage::ShowVolumeMismatch(const QString& text)
 {
     m_pVolumeNote->setText(text);
     m_pVolumeNote->setVisible(!text.isEmpty());
+}
+
+void CSearchPage::ShowSkipped(const QString& text)
+{
+    m_pSkippedNote->setText(text);
+    m_pSkippedNote->setVisible(!text.isEmpty());
 }

@@ -14,9 +14,12 @@ public:
     void ShowPaused(bool bPaused);
     // Hidden when empty.
     void ShowVolumeMismatch(const QString& text);
+    // The frequencies left out, and why; hidden when empty.
+    void ShowSkipped(const QString& text);
 
     QLabel* m_pCurrent;   // ear and frequency
     QLabel* m_pVolumeNote; // the volume differs from the calibrated one
+    QLabel* m_pSkippedNote;
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;
     QPushButton* m_pHeard;

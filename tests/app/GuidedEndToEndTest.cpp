@@ -66,7 +66,7 @@ void React(std::mt19937& rng)
 // Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
 QPoint ScreeningChoice()
 {
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
+    CGuidedDlg probe(nullptr, nullptr, nullptr, [] { return std::string(); });
     probe.m_pPages->setCurrentWidget(probe.m_pSetup);
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.show();
