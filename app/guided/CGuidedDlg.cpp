@@ -230,9 +230,13 @@ void CGuidedDlg::PlayEarCheckTone()
 
 void CGuidedDlg::OnEarAnswer(int nEar)
 {
-    // An answer counts only for a tone that was played.
-    if (m_pPages->currentIndex() != EarCheck || !m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY))
+    if (m_pPages->currentIndex() != EarCheck)
         return;
+    // An answer counts only for a tone that was played; the page says why there is none.
+    if (!m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY)) {
+        PlayEarCheckTone();
+        return;
+    }
     if (nEar != m_nToneEar) {
         m_nRightAnswers = 0;
         m_pEarCheck->m_pStatus->setText(QStringLiteral("違う側でした。ヘッドホンの左右が逆かもしれません。"
