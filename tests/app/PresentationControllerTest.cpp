@@ -126,6 +126,43 @@ TEST_F(PresentationControllerTest, AProfileChangedWhileAChannelPlaysHoldsItsNext
     }
 }
 
+// The calibration window's steady −20 dBFS tone at 1000 Hz obeys the same policy.
+TEST_F(PresentationControllerTest, TheCalibrationToneAsksTheTonePolicyToo)
+{
+    const struct {
+        const char* name;
+        std::optional<FrequencyTable> offsets;
+        bool bAnswer;
+        bool bPlays;
+        int nAsked;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no profile", std::nullopt, false, true, 0, {}},
+        {"95 dB HL, yes", FrequencyTable{{1000, 115.0}}, true, true, 1, {}},
+        {"95 dB HL, no", FrequencyTable{{1000, 115.0}}, false, false, 1, {}},
+        {"105 dB HL", FrequencyTable{{1000, 125.0}}, true, false, 0,
+         {"この音量では校正音が 100 dB HL を超えます。音量を下げてから校正してください。"}},
+        {"no offset", FrequencyTable{{4000, 50.0}}, true, false, 0, {CTonePolicy::NoOffsetText(1000)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        m_messages.clear();
+        int nAsked = 0;
+        m_pDlg->m_askLoudLevel = [&] {
+            ++nAsked;
+            return c.bAnswer;
+        };
+        if (c.offsets)
+            m_pDlg->m_pResults->m_session.m_info.profile = SessionProfile{"A", "spl", "", *c.offsets};
+        EXPECT_EQ(m_pDlg->PlaySteadyTone(1000, EAR_RIGHT, -20.0), c.bPlays);
+        EXPECT_EQ(m_pDlg->m_pSynth->m_bRunning != FALSE, c.bPlays);
+        EXPECT_EQ(nAsked, c.nAsked);
+        EXPECT_EQ(m_messages, c.messages);
+        m_pDlg->StopSteadyTone();
+    }
+}
+
 } // namespace
 
 TEST_F(PresentationControllerTest, EveryRowOfTheStateTable)
