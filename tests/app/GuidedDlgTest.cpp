@@ -396,12 +396,17 @@ TEST_F(GuidedLoudTest, SetUpTonesPlayAtFortyDbHlUnderTheProfileInForce)
     EXPECT_EQ(Page(), EarCheckPage) << "answers to no tone do not count";
 }
 
-// A profile picked while the test runs caps its next tone: 100 dB HL is now −40 dBFS.
+// A profile picked while the test runs caps its next tone: 100 dB HL is now −40
+// dBFS. It is picked while the question waits, before the next tone is set.
 TEST_F(GuidedLoudTest, AProfilePickedDuringTheTestCapsItsNextTone)
 {
-    m_bAnswer = true;
+    m_pDlg->m_askLoudLevel = [this] {
+        ++m_nAsked;
+        m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
+        UseOffset(140.0);
+        return true;
+    };
     StartUntilAsked();
-    UseOffset(140.0);
     double dLoudest = 0.0;
     ASSERT_TRUE(PlayUntil([this, &dLoudest] {
         dLoudest = std::max(dLoudest, Oscillator().m_dAmplitude.load());
