@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "CAboutDlg.h"
@@ -63,6 +64,16 @@ int PositionOfLevel(double dLevel)
     return static_cast<int>(std::lround(100.0 * std::log10(dLevel * 1000.0) / 3.0));
 }
 
+// Why a tone stopped when the profile in force changed under it.
+std::string PolicyStopText(EToneVerdict verdict, int nFrequency)
+{
+    if (verdict == EToneVerdict::NoOffset)
+        return CTonePolicy::NoOffsetText(nFrequency);
+    if (verdict == EToneVerdict::TooLoud)
+        return "校正プロファイルが変わり、100 dB HL を超える音になるため止めました。";
+    return "校正プロファイルが変わり、80 dB HL を超える音になるため止めました。";
+}
+
 UINT TimerPeriodMin()
 {
     TIMECAPS caps{};
@@ -106,7 +117,6 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
       }),
       m_pPolicy(nullptr),
-      m_bSteadyTone(false),
       m_pCalibrationDlg(nullptr)
 {
     ConnectHandlers();
@@ -450,15 +460,15 @@ bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
     // No ticks: the tone runs steadily until stopped.
     m_pSynth->m_nTickInterval = 0;
     m_pSynth->Start();
-    m_bSteadyTone = true;
+    m_steadyTone = SteadyTone{nFrequency, dDbfs};
     return true;
 }
 
 void CVelmoraDlg::StopSteadyTone()
 {
-    if (!m_bSteadyTone)
+    if (!m_steadyTone)
         return;
-    m_bSteadyTone = false;
+    m_steadyTone.reset();
     m_pSynth->Stop();
 }
 
@@ -479,6 +489,7 @@ void CVelmoraDlg::ApplyLevelCap()
         channel.pSlider->setMaximum(TopPosition(channel.nFrequency));
     }
     HoldPresentationToPolicy();
+    HoldSteadyToneToPolicy();
 }
 
 // A profile that changes while a channel plays counts from its next tone: a
@@ -497,9 +508,20 @@ void CVelmoraDlg::HoldPresentationToPolicy()
     if (verdict == EToneVerdict::Play)
         return;
     Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
-    AfxMessageBox(verdict == EToneVerdict::NoOffset
-                      ? CTonePolicy::NoOffsetText(channel.nFrequency).c_str()
-                      : "校正プロファイルが変わり、80 dB HL を超える音になるため止めました。");
+    AfxMessageBox(PolicyStopText(verdict, channel.nFrequency).c_str());
+}
+
+// The meter's tone is never lowered, since the offsets are computed for its level: it stops.
+void CVelmoraDlg::HoldSteadyToneToPolicy()
+{
+    if (!m_steadyTone)
+        return;
+    const SteadyTone tone = *m_steadyTone;
+    const EToneVerdict verdict = m_pPolicy->Check(tone.nFrequency, tone.dDbfs);
+    if (verdict == EToneVerdict::Play)
+        return;
+    StopSteadyTone();
+    AfxMessageBox(PolicyStopText(verdict, tone.nFrequency).c_str());
 }
 
 bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "CDialog.h"
@@ -84,7 +85,7 @@ public:
     // session's profile puts the level cap below it.
     int TopPosition(int nFrequency) const;
     // Sets every slider's top to its channel's TopPosition, and holds the running
-    // presentation to the profile now in force.
+    // presentation or steady tone to the profile now in force.
     void ApplyLevelCap();
     // True when the tone policy lets a tone at slider position nPos play, after
     // the question when it asks for one; false, saying why, where it plays nothing.
@@ -131,7 +132,12 @@ public:
     // What every tone may do under the current session's profile; asked by the
     // channels, the guided test and the calibration tones.
     CTonePolicy* m_pPolicy;
-    bool m_bSteadyTone;
+    // The steady tone playing, by its frequency and level.
+    struct SteadyTone {
+        int nFrequency;
+        double dDbfs;
+    };
+    std::optional<SteadyTone> m_steadyTone;
     CCalibrationDlg* m_pCalibrationDlg;
 
 protected:
@@ -148,6 +154,7 @@ private:
                            UINT uPeriodMin);
     void AbandonStart(QSlider* pSlider, int nPosBefore);
     void HoldPresentationToPolicy();
+    void HoldSteadyToneToPolicy();
     bool EndPresentationOn(HWAVEOUT hWaveOut);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;

@@ -161,6 +161,14 @@ TEST_F(PresentationControllerTest, TheCalibrationToneAsksTheTonePolicyToo)
         EXPECT_EQ(m_messages, c.messages);
         m_pDlg->StopSteadyTone();
     }
+    // A profile that arrives while the tone plays, under which it is 105 dB HL, stops it.
+    OpenWindow();
+    m_messages.clear();
+    ASSERT_TRUE(m_pDlg->PlaySteadyTone(1000, EAR_RIGHT, -20.0));
+    m_pDlg->m_pResults->m_session.m_info.profile = SessionProfile{"A", "spl", "", {{1000, 125.0}}};
+    m_pDlg->ApplyLevelCap();
+    EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"校正プロファイルが変わり、100 dB HL を超える音になるため止めました。"});
 }
 
 } // namespace
