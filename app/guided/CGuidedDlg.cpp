@@ -280,8 +280,8 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_bLoudRefused = false;
     m_skipped.clear();
     m_pSearch->ShowSkipped(QString());
-    plan.maxDbfs = Caps();
     m_plan = plan;
+    m_plan.maxDbfs = Caps();
     m_procedure.emplace(m_plan, m_rng());
     m_nRecorded = 0;
     m_dRecordedRetest.reset();
