@@ -299,21 +299,27 @@ void CGuidedDlg::AdvanceSearch()
     ReadPlayedLevel();
     // The profile in force now, for the next tone: picked meanwhile, it counts at once.
     m_procedure->SetCaps(Caps());
-    if (auto presentation = m_procedure->Next(m_sound.Position())) {
-        const GuidedPresentation& p = *presentation;
-        if (!MayPlay(p))
-            return;
-        const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
-                                             : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
-                                                            p.nLengthFrames);
-        m_procedure->Started(nStart);
-        if (!p.bCatch)
-            m_unread = std::pair{nStart, nStart + p.nLengthFrames};
-    }
+    if (auto presentation = m_procedure->Next(m_sound.Position()))
+        Present(*presentation);
+    // Stopped or closed while the question waited.
+    if (!m_procedure)
+        return;
     RecordResults();
     ShowProgress();
     if (m_procedure->IsFinished())
         Finish();
+}
+
+void CGuidedDlg::Present(const GuidedPresentation& p)
+{
+    if (!MayPlay(p))
+        return;
+    const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
+                                         : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
+                                                        p.nLengthFrames);
+    m_procedure->Started(nStart);
+    if (!p.bCatch)
+        m_unread = std::pair{nStart, nStart + p.nLengthFrames};
 }
 
 // Hz → the policy's cap for each frequency of the test that may play at all.

@@ -85,6 +85,7 @@ private:
     QString VolumeMismatch() const;
     void AdvanceSearch();
     void ReadPlayedLevel();
+    void Present(const GuidedPresentation& presentation);
     std::map<int, double> Caps() const;
     bool MayPlay(const GuidedPresentation& presentation);
     void ConfirmLoud();
