@@ -36,3 +36,21 @@ stop_pulse() {
   [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
   PULSE_DIR=
 }
+
+# Optional, after start_pulse: a "room" the program can listen to. A second
+# null sink stands for the room's air and a remapped source over its monitor
+# for the microphone: a real source, not a monitor, made the default one. A
+# test plays noise into the room with
+#   pacat --playback -d "$VELMORA_TEST_ROOM_SINK" ...
+# Without it the default source is the output's own monitor: no microphone.
+start_room() {
+  local room="${VELMORA_TEST_SINK}_room" mic="${VELMORA_TEST_SINK}_mic"
+  pactl load-module module-null-sink sink_name="$room" rate="${VELMORA_TEST_SINK_RATE}" channels=1 format=s16le \
+    >/dev/null || return 1
+  pactl load-module module-remap-source source_name="$mic" master="$room.monitor" channels=1 \
+    >/dev/null || return 1
+  pactl set-default-source "$mic"
+  # The default sink stays the program's output.
+  pactl set-default-sink "$VELMORA_TEST_SINK"
+  export VELMORA_TEST_ROOM_SINK="$room" VELMORA_TEST_MIC="$mic"
+}
