@@ -8,7 +8,7 @@ void CPulseQuery::OnContextState(pa_context* pContext, void* pUser)
     const pa_context_state_t state = pa_context_get_state(pContext);
     if (state == PA_CONTEXT_READY) {
         (*query->m_pOnReady)(pContext, *query);
-    } else if (!PA_CONTEXT_IS_GOOD(state)) {
+    } else if (!PA_CONTEXT_IS_GOOD(state) && !query->m_bDone) { // not our own disconnect
         query->m_bFailed = true;
         query->m_bDone = true;
     }

@@ -18,6 +18,10 @@ constexpr int WAIT_MS = 100;
 // No sound for this long: the source has stopped.
 constexpr std::int64_t SILENCE_LIMIT_NS = 2'000'000'000;
 constexpr auto STOP_WAIT = std::chrono::milliseconds(300);
+// How often the server is asked whether its default source is still the one
+// listened to: when a microphone goes, the server moves the capture to
+// another source, perhaps the output's monitor.
+constexpr std::int64_t RECHECK_NS = 2'000'000'000;
 
 // Moves the analysis window on by one block, the newest sound at its end.
 void Slide(std::vector<float>& window, const std::vector<std::int16_t>& block)
@@ -26,6 +30,12 @@ void Slide(std::vector<float>& window, const std::vector<std::int16_t>& block)
     std::copy(window.begin() + nHop, window.end(), window.begin());
     std::transform(block.begin(), block.end(), window.end() - nHop,
                    [](std::int16_t nSample) { return static_cast<float>(nSample) / 32768.0f; });
+}
+
+bool IsStill(const RoomSourceState& source)
+{
+    const RoomSourceState now = QueryDefaultSource();
+    return now.kind == ESourceKind::Microphone && now.sName == source.sName;
 }
 
 } // namespace
@@ -141,11 +151,15 @@ bool CMicrophone::Listen(Shared& shared, const RoomSourceState& source)
     std::size_t nHeld = 0;  // of the window, samples captured so far
     int nFill = 0;          // of the block
     std::int64_t nLastSoundNs = NowNs();
+    std::int64_t nLastCheckNs = nLastSoundNs;
     BandFrame frame;
     while (!shared.bStop) {
         const int nRead = capture.Read(block.data() + nFill, nHop - nFill, WAIT_MS);
         const std::int64_t nNow = NowNs();
-        if (nRead < 0 || (nRead == 0 && nNow - nLastSoundNs > SILENCE_LIMIT_NS)) {
+        const bool bCheck = source.kind == ESourceKind::Microphone && nNow - nLastCheckNs > RECHECK_NS;
+        if (bCheck)
+            nLastCheckNs = nNow;
+        if (nRead < 0 || (nRead == 0 && nNow - nLastSoundNs > SILENCE_LIMIT_NS) || (bCheck && !IsStill(source))) {
             shared.state = EMicrophoneState::Lost;
             return true;
         }

@@ -54,3 +54,15 @@ start_room() {
   pactl set-default-sink "$VELMORA_TEST_SINK"
   export VELMORA_TEST_ROOM_SINK="$room" VELMORA_TEST_MIC="$mic"
 }
+
+# Takes the room away again: the output's monitor is the default source once more.
+stop_room() {
+  local room="${VELMORA_TEST_SINK}_room" mic="${VELMORA_TEST_SINK}_mic" id
+  for id in $(pactl list short modules | awk -v a="source_name=$mic" -v b="sink_name=$room" \
+      'index($0, a) || index($0, b) {print $1}' | sort -rn); do
+    # The source first: the room's sink takes its source with it.
+    pactl unload-module "$id" 2>/dev/null || true
+  done
+  pactl set-default-source "$VELMORA_TEST_SINK.monitor"
+  unset VELMORA_TEST_ROOM_SINK VELMORA_TEST_MIC
+}
