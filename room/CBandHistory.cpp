@@ -1,5 +1,7 @@
 #include "CBandHistory.h"
 
+#include <algorithm>
+
 void CBandHistory::Add(const BandFrame& frame)
 {
     std::lock_guard lock(m_mutex);
@@ -11,6 +13,7 @@ std::optional<BandLevels> CBandHistory::Mean(std::int64_t nFromNs, std::int64_t 
 {
     std::array<double, ROOM_BANDS> bands{};
     std::array<double, ROOM_WATCH_COUNT> watch{};
+    std::array<double, ROOM_WATCH_COUNT> loudest{};
     int nFrames = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -21,8 +24,10 @@ std::optional<BandLevels> CBandHistory::Mean(std::int64_t nFromNs, std::int64_t 
                 continue;
             for (std::size_t b = 0; b < bands.size(); ++b)
                 bands[b] += frame.bandPower[b];
-            for (std::size_t w = 0; w < watch.size(); ++w)
+            for (std::size_t w = 0; w < watch.size(); ++w) {
                 watch[w] += frame.watchPower[w];
+                loudest[w] = std::max<double>(loudest[w], frame.watchPower[w]);
+            }
             ++nFrames;
         }
     }
@@ -32,8 +37,10 @@ std::optional<BandLevels> CBandHistory::Mean(std::int64_t nFromNs, std::int64_t 
     levels.nFrames = nFrames;
     for (std::size_t b = 0; b < bands.size(); ++b)
         levels.bandDbfs[b] = PowerToDbfs(bands[b] / nFrames);
-    for (std::size_t w = 0; w < watch.size(); ++w)
+    for (std::size_t w = 0; w < watch.size(); ++w) {
         levels.watchDbfs[w] = PowerToDbfs(watch[w] / nFrames);
+        levels.watchLoudestDbfs[w] = PowerToDbfs(loudest[w]);
+    }
     return levels;
 }
 

@@ -30,6 +30,7 @@ struct BandLevels {
     int nFrames = 0;
     std::array<double, ROOM_BANDS> bandDbfs{};
     std::array<double, ROOM_WATCH_COUNT> watchDbfs{};
+    std::array<double, ROOM_WATCH_COUNT> watchLoudestDbfs{}; // the loudest single frame
 };
 
 // The octave bands a rate holds: all but 16 kHz below about 45 kHz.
