@@ -18,6 +18,28 @@ RoomJudgement Relative(double dSpreadDb)
 
 } // namespace
 
+double BandSpreadDb(const CBandHistory& history, std::int64_t nFromNs, std::int64_t nToNs, int nRate)
+{
+    constexpr std::int64_t SECOND_NS = 1'000'000'000;
+    std::array<double, ROOM_BANDS> lowest;
+    std::array<double, ROOM_BANDS> highest;
+    lowest.fill(-ROOM_FLOOR_DBFS);
+    highest.fill(ROOM_FLOOR_DBFS);
+    double dSpread = 0.0;
+    for (std::int64_t nAt = nFromNs; nAt + SECOND_NS <= nToNs; nAt += SECOND_NS) {
+        const std::optional<BandLevels> second = history.Mean(nAt, nAt + SECOND_NS);
+        if (!second)
+            continue;
+        for (int b = 0; b < BandsAtRate(nRate); ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            lowest[i] = std::min(lowest[i], second->bandDbfs[i]);
+            highest[i] = std::max(highest[i], second->bandDbfs[i]);
+            dSpread = std::max(dSpread, highest[i] - lowest[i]);
+        }
+    }
+    return dSpread;
+}
+
 RoomJudgement JudgeRoom(const BandLevels& levels, double dSpreadDb, int nRate, std::optional<double> dMicOffsetDb)
 {
     if (!dMicOffsetDb)

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "CBandHistory.h"
 #include "RoomBands.h"
 
 enum class ERoomVerdict {
@@ -28,6 +29,9 @@ struct RoomJudgement {
 // dSpreadDb: the largest change of any band between the check's seconds.
 // dMicOffsetDb: dB SPL = dBFS + offset, from the microphone's calibration.
 RoomJudgement JudgeRoom(const BandLevels& levels, double dSpreadDb, int nRate, std::optional<double> dMicOffsetDb);
+
+// The largest change of any band between the whole seconds of [nFromNs, nToNs].
+double BandSpreadDb(const CBandHistory& history, std::int64_t nFromNs, std::int64_t nToNs, int nRate);
 
 // A change this large is a noise that comes and goes; the watch repeats a trial it spoils.
 constexpr double ROOM_CHANGE_DB = 10.0;

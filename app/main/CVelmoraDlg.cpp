@@ -341,6 +341,7 @@ void CVelmoraDlg::OpenGuidedTest()
             return LoudLevelCleared(nFrequency, dLevelDbfs);
         };
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+        m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
