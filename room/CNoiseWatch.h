@@ -23,6 +23,8 @@ public:
     // Judges a trial and counts it for the threshold at (ear, Hz): a spoilt one
     // as a repeat, a clean one by its mean level during the response window.
     bool Spoils(int nEar, int nFrequency, std::optional<double> dLevelDbHl, double dLoudestDbfs, double dMeanDbfs);
+    // A spoilt trial still waiting, its noise going on as long as another trial: one more in the row.
+    void CountStillLoud() { ++m_nSpoiltInARow; }
     // Three spoilt trials in a row: the test pauses.
     bool IsPauseDue() const { return m_nSpoiltInARow >= SPOILT_IN_A_ROW; }
     void ClearRow() { m_nSpoiltInARow = 0; }

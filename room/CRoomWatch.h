@@ -19,7 +19,7 @@ public:
         Go,       // ask the procedure as usual
         Hold,     // not yet: the microphone is behind, or the band has not fallen back
         Repeated, // a trial was spoilt and will be presented again
-        Pause,    // the third spoilt trial in a row: pause the test
+        Pause,    // the third spoilt trial in a row (a noise that goes on counts too): pause the test
     };
 
     // hearingOffsets: dB HL = dBFS + offset, from the output's profile; empty without one.
@@ -36,10 +36,17 @@ private:
     EStep Judge(const CBandHistory& history, CGuidedProcedure& procedure, std::int64_t nPositionFrame,
                 int nOutputRate, std::int64_t nNowNs);
     bool IsQuietAgain(const CBandHistory& history, std::int64_t nNowNs) const;
+    EStep PauseIfDue(EStep otherwise);
     std::optional<double> HearingLevel(const GuidedPresentation& presentation) const;
 
     CNoiseWatch m_watch;
     FrequencyTable m_hearingOffsets;
-    // While a spoilt trial waits: its frequency and the level its band must fall below.
-    std::optional<std::pair<int, double>> m_quiet;
+    // While a spoilt trial waits: its frequency, the level its band must fall
+    // below, and since when the noise has counted.
+    struct Quiet {
+        int nFrequency;
+        double dBelowDbfs;
+        std::int64_t nSinceNs;
+    };
+    std::optional<Quiet> m_quiet;
 };

@@ -3,6 +3,9 @@
 // microphone behind the card is waited for, three spoilt trials pause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "CRoomWatch.h"
 
 namespace {
@@ -92,6 +95,26 @@ TEST_F(RoomWatchTest, ABurstHasItsTrialPresentedAgainOnceTheBandFallsBack)
     EXPECT_EQ(again.dLevelDbfs, p.dLevelDbfs);
     EXPECT_GE(again.nStartFrame, nQuiet + RATE * 3 / 2);
     EXPECT_EQ(m_watch.Watch().NoiseOf(p.nEar, 1000), std::nullopt); // no clean trial yet
+}
+
+// A noise that does not end holds the trial and, two trials' time later, pauses.
+TEST_F(RoomWatchTest, ANoiseThatGoesOnPausesAfterTwoTrialsMoreOfIt)
+{
+    const GuidedPresentation p = Present(0);
+    std::int64_t nNow = m_procedure.WindowEnd(p);
+    Hear(NsOf(nNow) + HOP_NS, -50.0);
+    ASSERT_EQ(StepAt(nNow), CRoomWatch::EStep::Repeated);
+    const std::int64_t nSpoilt = nNow;
+    std::vector<CRoomWatch::EStep> steps;
+    for (nNow += RATE / 2; nNow < nSpoilt + 9 * RATE; nNow += RATE / 2) {
+        Hear(NsOf(nNow), -50.0);
+        steps.push_back(StepAt(nNow));
+    }
+    // Held throughout, but paused once at 8 s.
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), CRoomWatch::EStep::Pause), 1);
+    EXPECT_EQ(steps[15], CRoomWatch::EStep::Pause); // 8.0 s after the spoilt trial
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), CRoomWatch::EStep::Go), 0);
+    EXPECT_EQ(m_watch.Watch().NoiseOf(p.nEar, 1000), std::nullopt);
 }
 
 TEST_F(RoomWatchTest, ThreeSpoiltTrialsInARowPause)
