@@ -33,3 +33,11 @@ double PowerToDbfs(double dPower)
 {
     return dPower > 0.0 ? std::max(10.0 * std::log10(dPower), ROOM_FLOOR_DBFS) : ROOM_FLOOR_DBFS;
 }
+
+double TotalDbfs(const BandLevels& levels, int nRate)
+{
+    double dPower = 0.0;
+    for (int i = 0; i < BandsAtRate(nRate); ++i)
+        dPower += std::pow(10.0, levels.bandDbfs[static_cast<std::size_t>(i)] / 10.0);
+    return PowerToDbfs(dPower);
+}

@@ -40,3 +40,6 @@ int BandOf(int nFrequency, int nRate);
 // The index in ROOM_WATCH_FREQUENCIES, or −1.
 int WatchIndexOf(int nFrequency);
 double PowerToDbfs(double dPower);
+// The bands together, as one broadband level: what a sound level meter beside
+// the microphone reads of the same sound, less the microphone's offset.
+double TotalDbfs(const BandLevels& levels, int nRate);

@@ -173,7 +173,8 @@ void CGuidedDlg::EnterRoomCheck()
 {
     m_sound.End();
     ShowPage(RoomCheck);
-    m_pRoomCheck->Begin(m_pMicrophone, std::nullopt);
+    const auto& found = m_pKeeper->m_found;
+    m_pRoomCheck->Begin(m_pMicrophone, found && found->choice.profile ? found->choice.profile->microphone : std::nullopt);
     m_timer.start();
 }
 
@@ -326,7 +327,7 @@ void CGuidedDlg::StartWatch()
     if (m_pMicrophone->State() != EMicrophoneState::Listening)
         m_pMicrophone->Start(); // stopped after the last test
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-    m_roomWatch.emplace(*baseline, m_pRoomCheck->BaselineRate(), std::nullopt,
+    m_roomWatch.emplace(*baseline, m_pRoomCheck->BaselineRate(), m_pRoomCheck->MicOffsetDb(),
                         profile ? profile->offsetsDb : FrequencyTable{});
     m_bWatching = true;
 }

@@ -46,10 +46,11 @@ CRoomCheckPage::CRoomCheckPage(QWidget* parent)
     layout->addLayout(buttons);
 }
 
-void CRoomCheckPage::Begin(CMicrophone* pMicrophone, std::optional<double> dMicOffsetDb)
+void CRoomCheckPage::Begin(CMicrophone* pMicrophone, std::optional<MicrophoneCalibration> calibration)
 {
     m_pMicrophone = pMicrophone;
-    m_dMicOffsetDb = dMicOffsetDb;
+    m_calibration = std::move(calibration);
+    m_dMicOffsetDb.reset();
     m_nFromNs.reset();
     m_baseline.reset();
     m_nShownNs = 0;
@@ -72,8 +73,11 @@ void CRoomCheckPage::Tick()
         return;
     }
     const std::int64_t nNow = CMicrophone::NowNs();
-    if (!m_nFromNs)
+    if (!m_nFromNs) {
         m_nFromNs = nNow;
+        if (m_calibration && m_calibration->source == m_pMicrophone->SourceName())
+            m_dMicOffsetDb = m_calibration->dOffsetDb;
+    }
     if (nNow - m_nShownNs < REDRAW_NS)
         return;
     m_nShownNs = nNow;
