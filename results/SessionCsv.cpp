@@ -281,7 +281,9 @@ std::string NoiseColumns(const ResultRecord& record, const GuidedFigures& guided
     if (record.method != EMethod::Guided || counts == guided.counts.end() || !counts->second.noise)
         return ",,,,";
     const ThresholdNoise& noise = *counts->second.noise;
-    return ',' + OneDecimal(noise.dMedianDbfs) + ',' + OneDecimal(noise.dRiseDb) + ',' +
+    // Rounded first: a rise of −0.04 dB is written 0.0, not −0.0.
+    const double dRise = std::round(noise.dRiseDb * 10.0) / 10.0;
+    return ',' + OneDecimal(noise.dMedianDbfs) + ',' + OneDecimal(dRise) + ',' +
            (noise.dMedianDbSpl ? OneDecimal(*noise.dMedianDbSpl) : std::string()) + ',' +
            std::to_string(noise.nRepeats);
 }

@@ -221,7 +221,7 @@ TEST_F(SessionCsvTest, TheRoomsNoiseBesideEachGuidedThresholdIsWrittenAndReadBac
     guided.nCatchTrials = 2;
     guided.bNoiseWatched = true;
     guided.counts[{EAR_RIGHT, 1000}] = {3, 2, ThresholdNoise{-81.25, 1.5, 38.7, 2}};
-    guided.counts[{EAR_RIGHT, 4000}] = {2, 2, ThresholdNoise{-90.0, -0.4, std::nullopt, 0}};
+    guided.counts[{EAR_RIGHT, 4000}] = {2, 2, ThresholdNoise{-90.0, -0.04, std::nullopt, 0}};
     session.m_guided = guided;
 
     const std::string text = SessionToCsv(session);
@@ -232,7 +232,7 @@ TEST_F(SessionCsvTest, TheRoomsNoiseBesideEachGuidedThresholdIsWrittenAndReadBac
                         "ascents,responses,noise_dbfs,noise_rise_db,noise_db_spl,noise_repeats");
     EXPECT_EQ(lines[9], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,,,,,");
     EXPECT_EQ(lines[10], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2,-81.2,1.5,38.7,2");
-    EXPECT_EQ(lines[11], "right,4000,-40.0,20.0,guided,ok,2026-12-16T11:16:30+01:00,,,2,2,-90.0,-0.4,,0");
+    EXPECT_EQ(lines[11], "right,4000,-40.0,20.0,guided,ok,2026-12-16T11:16:30+01:00,,,2,2,-90.0,0.0,,0");
 
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
