@@ -17,11 +17,14 @@
 
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
+#include "CRoomWatch.h"
 
 class CEarCheckPage;
 class CGuidedSetupPage;
 class CGuidedTextPage;
+class CMicrophone;
 class CResultsKeeper;
+class CRoomCheckPage;
 class CSearchPage;
 class CStereoSynthesis;
 class CTonePolicy;
@@ -56,10 +59,14 @@ public:
     // The loud-tone question, shared with the channels: a yes confirms the
     // policy for the session.
     std::function<bool()> m_askLoud;
+    // The room's microphone, when the owner has one: the room check before the
+    // ear check and the watch during the search. Without it the noise is not checked.
+    CMicrophone* m_pMicrophone = nullptr;
 
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
     CGuidedTextPage* m_pVolume;
+    CRoomCheckPage* m_pRoomCheck;
     CEarCheckPage* m_pEarCheck;
     CGuidedSetupPage* m_pSetup;
     CSearchPage* m_pSearch;
@@ -72,7 +79,8 @@ protected:
     void reject() override;
 
 private:
-    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary };
+    // By index in m_pPages; the room check, added later, comes after Volume in the flow.
+    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary, RoomCheck };
 
     void BuildPages();
     void ConnectHandlers();
@@ -81,6 +89,12 @@ private:
     void OnTick();
     void PlayVolumeTone();
     void PlayEarCheckTone();
+    void EnterRoomCheck();
+    void EnterEarCheck();
+    void StartWatch();
+    bool WatchRoom();
+    void OnNoisePause();
+    GuidedFigures Figures() const;
     void LookUpOutput();
     QString VolumeMismatch() const;
     void AdvanceSearch();
@@ -119,4 +133,7 @@ private:
     std::optional<double> m_dRecordedRetest;
     bool m_bLoudRefused = false; // the question answered no: this test stays at its limit
     std::set<int> m_skipped;     // frequencies this test could not play
+    // The watch over the search; kept after a lost microphone for the noise found so far.
+    std::optional<CRoomWatch> m_roomWatch;
+    bool m_bWatching = false;
 };

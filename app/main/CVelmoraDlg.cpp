@@ -349,6 +349,7 @@ void CVelmoraDlg::OpenGuidedTest()
     if (m_pGuidedDlg == nullptr) {
         m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, m_pPolicy, [this] { m_pFinder->Find(); }, this);
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+        m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
@@ -368,6 +369,7 @@ void CVelmoraDlg::OpenCalibration()
             [this] { StopSteadyTone(); }};
         m_pCalibrationDlg = new CCalibrationDlg(
             m_pResults, std::move(sound), [this](const ProfileKey& saved) { m_pFinder->Find(saved); }, this);
+        m_pCalibrationDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pCalibrationDlg->show();
     m_pCalibrationDlg->raise();
