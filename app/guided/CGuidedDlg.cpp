@@ -118,6 +118,25 @@ bool CGuidedDlg::IsHoldingSound() const
     return m_sound.IsRunning();
 }
 
+bool CGuidedDlg::IsTestUnderWay() const
+{
+    return m_bUnderWay;
+}
+
+void CGuidedDlg::PrepareNewTest()
+{
+    if (m_bUnderWay)
+        return;
+    m_timer.stop();
+    m_sound.End();
+    m_procedure.reset();
+    m_bPaused = false;
+    const bool bHasResults = m_pKeeper != nullptr && !m_pKeeper->m_session.m_results.empty();
+    m_pInstructions->m_pNote->setText(
+        bHasResults ? QStringLiteral("今の測定の結果は保存済みです。この測定は新しい測定として記録します。") : QString());
+    ShowPage(Instructions);
+}
+
 void CGuidedDlg::ShowPage(EPage page)
 {
     m_pPages->setCurrentIndex(page);
@@ -137,8 +156,11 @@ bool CGuidedDlg::StartSound()
 void CGuidedDlg::OnNext()
 {
     if (m_pPages->currentIndex() == Instructions) {
+        if (m_onBegin)
+            m_onBegin();
         if (!StartSound())
             return;
+        m_bUnderWay = true;
         ShowPage(Volume);
         m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
         LookUpOutput();
@@ -267,7 +289,10 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
         plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
     m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
+    m_bUnderWay = true;
     m_nRecorded = 0;
+    m_foundAt.clear();
+    m_foundLevel.clear();
     m_dRecordedRetest.reset();
     m_unread.reset();
     m_bPaused = false;
@@ -308,6 +333,9 @@ bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
         return true;
     OnPause();
     const bool bYes = m_askLoud();
+    // The answer given, keys belong here again, not to whichever window the box left active.
+    raise();
+    activateWindow();
     if (!m_procedure || !m_bPaused)
         return false; // stopped or closed meanwhile
     if (!bYes) {
@@ -362,8 +390,26 @@ void CGuidedDlg::RecordResults()
 void CGuidedDlg::HandOver()
 {
     const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
-    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
+    StampFound();
+    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), m_foundAt),
                                GuidedFiguresOf(*m_procedure), nOnlyEar);
+}
+
+// A threshold keeps the time it was found, however often the list is handed
+// over again; one the retest lowered was found anew.
+void CGuidedDlg::StampFound()
+{
+    const std::vector<GuidedThreshold>& thresholds = m_procedure->Thresholds();
+    const std::time_t now = std::time(nullptr);
+    for (std::size_t i = 0; i < thresholds.size(); ++i) {
+        if (i == m_foundAt.size()) {
+            m_foundAt.push_back(now);
+            m_foundLevel.push_back(thresholds[i].dLevelDbfs);
+        } else if (m_foundLevel[i] != thresholds[i].dLevelDbfs) {
+            m_foundAt[i] = now;
+            m_foundLevel[i] = thresholds[i].dLevelDbfs;
+        }
+    }
 }
 
 void CGuidedDlg::OnHeard()
@@ -402,6 +448,7 @@ void CGuidedDlg::Finish()
     m_timer.stop();
     m_sound.End();
     m_bPaused = false;
+    m_bUnderWay = false;
     if (!m_procedure)
         return;
     // The figures as they stand at the end, even when no new threshold came.
@@ -442,6 +489,7 @@ void CGuidedDlg::OnDeviceLost()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     AfxMessageBox(bSearching ? "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。ここまでの結果は記録しました。"
                              : "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。");
 }
@@ -497,5 +545,6 @@ void CGuidedDlg::reject()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     QDialog::reject();
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <random>
@@ -33,8 +34,14 @@ public:
                QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
-    // True while the window holds the engine: the channels must leave it alone.
+    // True while the window's own stream runs on the engine.
     bool IsHoldingSound() const;
+    // From a test's first tone to its summary, its stop or the window's closing:
+    // the channels must leave the engine alone.
+    bool IsTestUnderWay() const;
+    // A new test from its first page, unless one is under way. The page says so
+    // when the session already holds results: the test will start a new one.
+    void PrepareNewTest();
     // The sound output failed for good.
     void OnDeviceLost();
     // The keeper's m_found has the latest output, volume and profile.
@@ -53,6 +60,9 @@ public:
     // itself; both shared with the channels, so one answer covers the session.
     std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
     std::function<bool()> m_askLoud;
+    // Told just before a test's first tone: the channels' tones end, and a
+    // session that holds results gives way to a new one.
+    std::function<void()> m_onBegin;
 
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
@@ -107,6 +117,11 @@ private:
     bool m_bPaused = false;
     // The search's last tone, by its first and end frames, until its peak is read.
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
+    bool m_bUnderWay = false;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
+    // When each threshold of the search was found, and the level it had then.
+    std::vector<std::time_t> m_foundAt;
+    std::vector<double> m_foundLevel;
+    void StampFound();
     std::optional<double> m_dRecordedRetest;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <cstdio>
 
@@ -31,8 +32,16 @@ void CQtMessageBox::Show(const std::string& text, UINT)
 
 void CQtMessageBox::ShowHere(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok);
+    // The box belongs to the window the person is in, which has the keys again
+    // once it is confirmed (a guided test's Space must not reach another window).
+    QWidget* pActive = QApplication::activeModalWidget();
+    if (pActive == nullptr)
+        pActive = QApplication::activeWindow();
+    const QPointer<QWidget> owner(pActive);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    pActive);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    if (owner != nullptr && owner->isVisible())
+        owner->activateWindow();
 }
