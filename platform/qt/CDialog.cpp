@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -113,11 +114,13 @@ CDialog::CDialog(const DialogTemplate& dlgTemplate, QWidget* parent)
     setFont(dialogFont);
 
     // The original platform's base units: the mean width of the Latin letters
-    // (rounded the same way) and the full character height.
+    // (rounded the same way) and the height of the character cell the layout
+    // was drawn for. Not the line height: a fallback font's (Noto Sans CJK:
+    // about 1.45 em) would stretch the window beyond a laptop's screen.
     const QFontMetrics metrics(dialogFont);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_baseUnits = QSize((letters / 26 + 1) / 2, metrics.height());
+    m_baseUnits = QSize((letters / 26 + 1) / 2, QFontInfo(dialogFont).pixelSize());
 
     for (const ControlTemplate& control : dlgTemplate.controls) {
         QWidget* widget = (control.kind == ControlKind::Spin && FollowsEdit())
