@@ -166,8 +166,11 @@ void CResultsDlg::BuildLayout()
     below->addStretch(1);
     left->addLayout(BuildButtons());
 
-    auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));
+    auto* historyBox = new QGroupBox(QStringLiteral("履歴"));
     auto* historyLayout = new QVBoxLayout(historyBox);
+    auto* historyHint = new QLabel(QStringLiteral("選ぶと基準として重ねて表示"));
+    historyHint->setWordWrap(true);
+    historyLayout->addWidget(historyHint);
     m_pHistory = new QListWidget;
     m_pHistory->setWordWrap(true);
     historyLayout->addWidget(m_pHistory);
@@ -194,16 +197,16 @@ QLayout* CResultsDlg::BuildButtons()
     connect(AddButton(files, QStringLiteral("PDF…")), &QPushButton::clicked, this, [this] { OnBnClickedPdf(); });
     connect(AddButton(files, QStringLiteral("PNG…")), &QPushButton::clicked, this, [this] { OnBnClickedPng(); });
     connect(AddButton(files, QStringLiteral("CSV…")), &QPushButton::clicked, this, [this] { OnBnClickedCsv(); });
-    files->addStretch();
     connect(AddButton(buttons, QStringLiteral("ガイド付き測定…")), &QPushButton::clicked, this, [this] {
         if (m_onGuidedTest)
             m_onGuidedTest();
     });
-    connect(AddButton(buttons, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
+    connect(AddButton(files, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
         if (m_openCalibration)
             m_openCalibration();
     });
     buttons->addStretch();
+    files->addStretch();
     connect(AddButton(files, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
     return rows;
 }
