@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "CConfigDlg.h"
+#include "Resource.h"
 #include "SettingsFixture.h"
 
 namespace {
@@ -149,6 +151,33 @@ TEST(ConfigDlgTest, ModalRunStartsOnOkAndEndsWithIdok)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(focused, dlg.GetDlgItem(IDOK));
     EXPECT_EQ(record, (SetupData {44100, 501, 1}));
+}
+
+// A burst's attack lasts 166 ms at 125 Hz, 106 ms at 1000 Hz and 86 ms at
+// 2000 Hz: a shorter tone phase never reaches the level set, and the dialog says
+// which tones that hits, as the interval changes.
+TEST(ConfigDlgTest, SaysWhenAChangeTakesEffectAndWhichTonesTheIntervalIsTooShortFor)
+{
+    SetupData record{44100, 100, 1};
+    CConfigDlg dlg;
+    dlg.m_pSetup = &record;
+    dlg.Create();
+    dlg.show();
+    const auto* note = qobject_cast<QLabel*>(dlg.GetDlgItem(IDC_SETTINGS_NOTE));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("周波数は次の起動から、提示間隔は次の提示から有効になります。"));
+    const struct {
+        int nInterval;
+        const char* expected; // the start of the note; "" for none
+    } cases[] = {{100, "この間隔では 1000 Hz 以下の音は"}, {150, "この間隔では 125 Hz 以下の音は"}, {170, ""}, {500, ""}};
+    for (const auto& c : cases) {
+        dlg.m_spin->setValue(c.nInterval);
+        const QString text = dlg.m_pIntervalNote->text();
+        EXPECT_EQ(text.left(static_cast<qsizetype>(QString::fromUtf8(c.expected).size())), QString::fromUtf8(c.expected))
+            << c.nInterval << ": " << text.toStdString();
+        EXPECT_EQ(text.isEmpty(), c.expected[0] == '\0') << c.nInterval;
+    }
+    dlg.hide();
 }
 
 } // namespace
