@@ -233,3 +233,41 @@ TEST(GuidedProcedureTest, AThresholdRecordsThePeakPlayedAtItsLevel)
 }
 
 } // namespace
+
+namespace {
+
+// The remaining time shown never grows while an item runs, a pause (whose
+// dropped tone comes again) included; it changes its pace only when an item ends.
+TEST(GuidedProcedureTest, TheRemainingTimeNeverGrowsWithinAnItemNorAfterAPause)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 7);
+    std::int64_t nNow = 0;
+    double dShown = procedure.RemainingSecondsEstimate();
+    int nItem = procedure.ItemsDone();
+    int nTones = 0;
+    // Each Next scores the tone before and offers the next one.
+    while (auto p = procedure.Next(nNow)) {
+        const double dNow = procedure.RemainingSecondsEstimate();
+        if (procedure.ItemsDone() == nItem) {
+            EXPECT_LE(dNow, dShown + 1e-9) << "tone " << nTones << ", item " << nItem;
+        }
+        dShown = dNow;
+        nItem = procedure.ItemsDone();
+        procedure.Started(p->nStartFrame);
+        if (++nTones == 12) {
+            // Paused in the middle of a tone: it is dropped unscored.
+            procedure.Pause();
+            nNow = p->nStartFrame + p->nLengthFrames / 2;
+            procedure.Resume(nNow);
+            continue;
+        }
+        if (!p->bCatch && p->dLevelDbfs >= -40.0)
+            procedure.Press(p->nStartFrame + RATE / 2);
+        nNow = WindowEnd(*p);
+    }
+    EXPECT_TRUE(procedure.IsFinished());
+    EXPECT_GT(nTones, 12);
+    EXPECT_EQ(procedure.RemainingSecondsEstimate(), 0.0);
+}
+
+} // namespace
