@@ -291,8 +291,7 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_procedure.emplace(m_plan, m_rng());
     m_bUnderWay = true;
     m_nRecorded = 0;
-    m_foundAt.clear();
-    m_foundLevel.clear();
+    m_foundAt.Clear();
     m_dRecordedRetest.reset();
     m_unread.reset();
     m_bPaused = false;
@@ -390,26 +389,9 @@ void CGuidedDlg::RecordResults()
 void CGuidedDlg::HandOver()
 {
     const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
-    StampFound();
-    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), m_foundAt),
-                               GuidedFiguresOf(*m_procedure), nOnlyEar);
-}
-
-// A threshold keeps the time it was found, however often the list is handed
-// over again; one the retest lowered was found anew.
-void CGuidedDlg::StampFound()
-{
     const std::vector<GuidedThreshold>& thresholds = m_procedure->Thresholds();
-    const std::time_t now = std::time(nullptr);
-    for (std::size_t i = 0; i < thresholds.size(); ++i) {
-        if (i == m_foundAt.size()) {
-            m_foundAt.push_back(now);
-            m_foundLevel.push_back(thresholds[i].dLevelDbfs);
-        } else if (m_foundLevel[i] != thresholds[i].dLevelDbfs) {
-            m_foundAt[i] = now;
-            m_foundLevel[i] = thresholds[i].dLevelDbfs;
-        }
-    }
+    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, m_foundAt.Stamp(thresholds, std::time(nullptr))),
+                               GuidedFiguresOf(*m_procedure), nOnlyEar);
 }
 
 void CGuidedDlg::OnHeard()

@@ -7,13 +7,13 @@
 #include <QDialog>
 #include <QTimer>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "CFoundTimes.h"
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
 
@@ -119,9 +119,6 @@ private:
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
     bool m_bUnderWay = false;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
-    // When each threshold of the search was found, and the level it had then.
-    std::vector<std::time_t> m_foundAt;
-    std::vector<double> m_foundLevel;
-    void StampFound();
+    CFoundTimes m_foundAt; // when each threshold of the search was found
     std::optional<double> m_dRecordedRetest;
 };
