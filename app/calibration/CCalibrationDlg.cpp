@@ -168,6 +168,11 @@ void CCalibrationDlg::OnPlay(int nRow)
     ShowPlaying(m_sound.play(nFrequency, EAR_RIGHT, CALIBRATION_TONE_DBFS) ? nFrequency : 0);
 }
 
+void CCalibrationDlg::OnToneEnded()
+{
+    ShowPlaying(0);
+}
+
 void CCalibrationDlg::StopTone()
 {
     m_sound.stop();

@@ -28,6 +28,8 @@ public:
                     QWidget* parent = nullptr);
 
     void OnPlay(int nRow);
+    // The steady tone ended elsewhere (a channel or the guided test took the engine).
+    void OnToneEnded();
     void OnSaveSpl();
     void OnAddListener();
     void OnSaveBiological();

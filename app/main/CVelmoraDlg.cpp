@@ -423,9 +423,9 @@ void CVelmoraDlg::OnDestroy()
     m_pKeyRedirect = nullptr;
     delete m_pGuidedDlg;
     m_pGuidedDlg = nullptr;
+    StopSteadyTone();
     delete m_pCalibrationDlg;
     m_pCalibrationDlg = nullptr;
-    StopSteadyTone();
     // That stop reported the last result; the keeper writes it before it goes.
     delete m_pFinder;
     m_pFinder = nullptr;
@@ -490,6 +490,8 @@ void CVelmoraDlg::StopSteadyTone()
         return;
     m_bSteadyTone = false;
     m_pSynth->Stop();
+    if (m_pCalibrationDlg != nullptr)
+        m_pCalibrationDlg->OnToneEnded();
 }
 
 const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
