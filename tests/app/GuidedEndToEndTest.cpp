@@ -3,9 +3,6 @@
 // channel that carries the tone and presses Space for every tone at or above
 // its own thresholds. The session file then holds those thresholds, found a
 // step above them at most, with no false alarm and a consistent retest.
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,11 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "CGuidedDlg.h"
-#include "CGuidedSetupPage.h"
 #include "CMonitorCapture.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
+#include "GuidedChoice.h"
 #include "SessionCsv.h"
 #include "SoundOutputState.h"
 
@@ -61,18 +57,6 @@ void Press(const std::string& window, const std::string& key)
 void React(std::mt19937& rng)
 {
     std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
-}
-
-// Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
-QPoint ScreeningChoice()
-{
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
-    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.show();
-    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
-    // On its label: the button is as wide as its box, but only the circle and the label take a click.
-    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
 }
 
 std::size_t GuidedCount(const CResultSession& session)

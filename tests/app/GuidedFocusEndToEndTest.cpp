@@ -2,9 +2,6 @@
 // which the guided search's first tone is loud enough to ask about: once the
 // question is answered, a Space pressed wherever the keys now go answers in the
 // guided window. The program goes on, and the guided window has the focus.
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,12 +11,11 @@
 #include <string>
 #include <thread>
 
-#include "CGuidedDlg.h"
-#include "CGuidedSetupPage.h"
 #include "CMonitorCapture.h"
 #include "CProfileStore.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
+#include "GuidedChoice.h"
 #include "SoundOutputState.h"
 
 namespace {
@@ -35,17 +31,6 @@ constexpr double kOffset = 115.0;
 void Press(const std::string& window, const std::string& key)
 {
     RunCommand("xdotool windowfocus --sync " + window + " key " + key);
-}
-
-// Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
-QPoint ScreeningChoice()
-{
-    CGuidedDlg probe(nullptr, nullptr, [] {});
-    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.show();
-    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
-    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
 }
 
 std::string FocusedWindow()
