@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "CPostedMessageEvent.h"
@@ -174,6 +175,10 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control)
     // A combo box's template height includes its opened list.
     if (qobject_cast<QComboBox*>(widget) != nullptr)
         rect.setHeight(widget->sizeHint().height());
+    // A line of text drawn for the character cell needs the fallback font's
+    // taller line: an unframed label grows downwards instead of clipping.
+    if (control.kind == ControlKind::Static && !(control.style & WS_BORDER))
+        rect.setHeight(std::max(rect.height(), widget->fontMetrics().height()));
     widget->setGeometry(rect);
     return widget;
 }
