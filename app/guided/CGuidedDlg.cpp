@@ -131,10 +131,21 @@ void CGuidedDlg::PrepareNewTest()
     m_sound.End();
     m_procedure.reset();
     m_bPaused = false;
-    const bool bHasResults = m_pKeeper != nullptr && !m_pKeeper->m_session.m_results.empty();
-    m_pInstructions->m_pNote->setText(
-        bHasResults ? QStringLiteral("今の測定の結果は保存済みです。この測定は新しい測定として記録します。") : QString());
+    m_pInstructions->m_pNote->clear();
+    SayNewSession();
     ShowPage(Instructions);
+}
+
+// True when the page has just said that the test will start a new session:
+// results came into the current one since the page was shown.
+bool CGuidedDlg::SayNewSession()
+{
+    const bool bHasResults = m_pKeeper != nullptr && !m_pKeeper->m_session.m_results.empty();
+    if (!bHasResults || !m_pInstructions->m_pNote->text().isEmpty())
+        return false;
+    m_pInstructions->m_pNote->setText(
+        QStringLiteral("今の測定の結果は保存済みです。この測定は新しい測定として記録します。"));
+    return true;
 }
 
 void CGuidedDlg::ShowPage(EPage page)
@@ -156,6 +167,9 @@ bool CGuidedDlg::StartSound()
 void CGuidedDlg::OnNext()
 {
     if (m_pPages->currentIndex() == Instructions) {
+        // Never a new session without a word: the person reads it and moves on again.
+        if (SayNewSession())
+            return;
         if (m_onBegin)
             m_onBegin();
         if (!StartSound())

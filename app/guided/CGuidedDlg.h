@@ -84,6 +84,7 @@ private:
     void BuildPages();
     void ConnectHandlers();
     void ShowPage(EPage page);
+    bool SayNewSession();
     bool StartSound();
     void OnTick();
     void PlayVolumeTone();

@@ -227,6 +227,23 @@ TEST_F(GuidedDlgTest, TwoTestsInOneRunEachInASessionOfItsOwn)
     EXPECT_GT(keeper.m_session.m_info.startTime, manualSession + 1);
 }
 
+// Results that came in after the first page was shown are named there before the test goes on.
+TEST_F(GuidedDlgTest, ResultsRecordedAfterTheFirstPageWasShownAreNamedBeforeANewSession)
+{
+    CResultsKeeper& keeper = *m_pDlg->m_pResults;
+    ASSERT_TRUE(m_pGuided->m_pInstructions->m_pNote->text().isEmpty());
+    keeper.RestoreResult({EAR_LEFT, 500, -42.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    const std::time_t manualSession = keeper.m_session.m_info.startTime;
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Page(), InstructionsPage);
+    EXPECT_TRUE(m_pGuided->m_pInstructions->m_pNote->text().contains(QStringLiteral("新しい測定")));
+    EXPECT_EQ(keeper.m_session.m_info.startTime, manualSession);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Page(), VolumePage);
+    EXPECT_GT(keeper.m_session.m_info.startTime, manualSession);
+    EXPECT_TRUE(keeper.m_session.m_results.empty());
+}
+
 // Keys go where a person's would: to the widget with the focus, else the window.
 TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnswersAfterwards)
 {
