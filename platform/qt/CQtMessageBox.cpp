@@ -38,10 +38,12 @@ void CQtMessageBox::ShowHere(const QString& text)
     if (pActive == nullptr)
         pActive = QApplication::activeWindow();
     const QPointer<QWidget> owner(pActive);
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    pActive);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    // On the heap: an owner that goes while the box waits takes the box with it.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, pActive);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    delete box;
     if (owner != nullptr && owner->isVisible())
         owner->activateWindow();
 }
