@@ -16,11 +16,14 @@
 #include "CFoundTimes.h"
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
+#include "CRoomWatch.h"
 
 class CEarCheckPage;
 class CGuidedSetupPage;
 class CGuidedTextPage;
+class CMicrophone;
 class CResultsKeeper;
+class CRoomCheckPage;
 class CSearchPage;
 class CStereoSynthesis;
 class QPushButton;
@@ -63,10 +66,14 @@ public:
     // Told just before a test's first tone: the channels' tones end, and a
     // session that holds results gives way to a new one.
     std::function<void()> m_onBegin;
+    // The room's microphone, when the owner has one: the room check before the
+    // ear check and the watch during the search. Without it the noise is not checked.
+    CMicrophone* m_pMicrophone = nullptr;
 
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
     CGuidedTextPage* m_pVolume;
+    CRoomCheckPage* m_pRoomCheck;
     CEarCheckPage* m_pEarCheck;
     CGuidedSetupPage* m_pSetup;
     CSearchPage* m_pSearch;
@@ -79,7 +86,8 @@ protected:
     void reject() override;
 
 private:
-    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary };
+    // By index in m_pPages; the room check, added later, comes after Volume in the flow.
+    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary, RoomCheck };
 
     void BuildPages();
     void ConnectHandlers();
@@ -89,6 +97,12 @@ private:
     void OnTick();
     void PlayVolumeTone();
     void PlayEarCheckTone();
+    void EnterRoomCheck();
+    void EnterEarCheck();
+    void StartWatch();
+    bool WatchRoom();
+    void OnNoisePause();
+    GuidedFigures Figures() const;
     void LookUpOutput();
     QString VolumeMismatch() const;
     void AdvanceSearch();
@@ -122,4 +136,7 @@ private:
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
     CFoundTimes m_foundAt; // when each threshold of the search was found
     std::optional<double> m_dRecordedRetest;
+    // The watch over the search; kept after a lost microphone for the noise found so far.
+    std::optional<CRoomWatch> m_roomWatch;
+    bool m_bWatching = false;
 };

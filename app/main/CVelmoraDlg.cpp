@@ -345,6 +345,7 @@ void CVelmoraDlg::OpenGuidedTest()
             return LoudLevelCleared(nFrequency, dLevelDbfs);
         };
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+        m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
         m_pGuidedDlg->m_onBegin = [this] { BeginGuidedTest(); };
         m_pKeyRedirect = new CKeyRedirect(this, [this] { return IsGuidedTestRunning(); },
                                           [this] { return static_cast<QWidget*>(m_pGuidedDlg); });
@@ -394,6 +395,7 @@ void CVelmoraDlg::OpenCalibration()
             [this] { StopSteadyTone(); }};
         m_pCalibrationDlg = new CCalibrationDlg(
             m_pResults, std::move(sound), [this](const ProfileKey& saved) { m_pFinder->Find(saved); }, this);
+        m_pCalibrationDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pCalibrationDlg->show();
     m_pCalibrationDlg->raise();

@@ -15,7 +15,7 @@
 #include "CProfileStore.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
-#include "GuidedChoice.h"
+#include "GuidedRun.h"
 #include "SoundOutputState.h"
 
 namespace {
@@ -27,11 +27,6 @@ using std::chrono::seconds;
 const CSinkListener::Thresholds LISTENER = {{{0, 1000}, -120.0}, {{1, 1000}, -120.0}};
 // −30 dBFS, the search's first tone, is then 85 dB HL.
 constexpr double kOffset = 115.0;
-
-void Press(const std::string& window, const std::string& key)
-{
-    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
-}
 
 std::string FocusedWindow()
 {
