@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -59,6 +59,7 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
     const CProfileStore store(root / "data" / "vlm" / "profiles");
     ASSERT_TRUE(store.Save(profile, store.NewPathFor(profile.name)));
     const QPoint choice = ScreeningChoice();
+    std::mt19937 rng(29);
 
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
@@ -71,14 +72,7 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
     Press(guided, "Return");
     ASSERT_TRUE(listener.WaitForHeardTone(seconds(15))) << "no tone on the volume set-up page";
     Press(guided, "Return");
-    for (int i = 0; i < 2; ++i) {
-        const std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(seconds(15));
-        ASSERT_TRUE(tone) << "no tone in the ear check";
-        Press(guided, tone->nEar == 0 ? "Left" : "Right");
-    }
-    RunCommand("xdotool mousemove --window " + guided + " " + std::to_string(choice.x()) + " " +
-               std::to_string(choice.y()) + " click 1");
-    Press(guided, "Return");
+    ASSERT_TRUE(AnswerEarCheckAndStartScreening(guided, listener, rng, choice));
 
     const std::string question = FindWindow("大きな音");
     ASSERT_FALSE(question.empty()) << "the loud-tone question did not come";
