@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "CFoundTimes.h"
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
 #include "CRoomWatch.h"
@@ -40,8 +41,14 @@ public:
                std::function<void()> onLookUp, QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
-    // True while the window holds the engine: the channels must leave it alone.
+    // True while the window's own stream runs on the engine.
     bool IsHoldingSound() const;
+    // From a test's first tone to its summary, its stop or the window's closing:
+    // the channels must leave the engine alone.
+    bool IsTestUnderWay() const;
+    // A new test from its first page, unless one is under way. The page says so
+    // when the session already holds results: the test will start a new one.
+    void PrepareNewTest();
     // The sound output failed for good.
     void OnDeviceLost();
     // The keeper's m_found has the latest output, volume and profile.
@@ -59,6 +66,9 @@ public:
     // The loud-tone question, shared with the channels: a yes confirms the
     // policy for the session.
     std::function<bool()> m_askLoud;
+    // Told just before a test's first tone: the channels' tones end, and a
+    // session that holds results gives way to a new one.
+    std::function<void()> m_onBegin;
     // The room's microphone, when the owner has one: the room check before the
     // ear check and the watch during the search. Without it the noise is not checked.
     CMicrophone* m_pMicrophone = nullptr;
@@ -85,6 +95,7 @@ private:
     void BuildPages();
     void ConnectHandlers();
     void ShowPage(EPage page);
+    bool SayNewSession();
     bool StartSound();
     void OnTick();
     void PlayVolumeTone();
@@ -129,7 +140,9 @@ private:
     bool m_bPaused = false;
     // The search's last tone, by its first and end frames, until its peak is read.
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
+    bool m_bUnderWay = false;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
+    CFoundTimes m_foundAt; // when each threshold of the search was found
     std::optional<double> m_dRecordedRetest;
     bool m_bLoudRefused = false; // the question answered no: this test stays at its limit
     std::set<int> m_skipped;     // frequencies this test could not play
