@@ -404,7 +404,10 @@ protected:
         // The session the test opened: one with a result keeps its profile whatever the look-up finds.
         CResultsKeeper& keeper = *m_pDlg->m_pResults;
         keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
-        UseOffset(m_dOffset);
+        if (m_offsets)
+            UseOffsets(m_offsets);
+        else
+            UseOffset(m_dOffset);
         m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
         m_pGuided->OnStart();
         ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
@@ -414,6 +417,7 @@ protected:
     }
 
     double m_dOffset = 115.0;
+    std::optional<FrequencyTable> m_offsets; // in place of m_dOffset at every frequency
     int m_nAsked = 0;
     bool m_bAnswer = false;
     bool m_bSoundingWhenAsked = true;
@@ -470,6 +474,10 @@ TEST_F(GuidedLoudTest, SetUpTonesPlayAtFortyDbHlUnderTheProfileInForce)
 {
     Key(Qt::Key_Return);
     ASSERT_EQ(Page(), VolumePage);
+    // Before the first tone: one with a result keeps its profile whatever the look-up finds.
+    CResultsKeeper& keeper = *m_pDlg->m_pResults;
+    keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    UseOffset(115.0);
     ASSERT_TRUE(PlayUntil([this] { return std::abs(Oscillator().m_dAmplitude - Amplitude(-75.0)) < 1e-12; }))
         << "40 dB HL at an offset of 115 dB";
     Key(Qt::Key_Return);
@@ -510,6 +518,7 @@ TEST_F(GuidedLoudTest, AProfilePickedDuringTheTestCapsItsNextTone)
         return true;
     };
     StartUntilAsked();
+    Oscillator().m_dAmplitude = 0.0; // the set-up tones' level
     double dLoudest = 0.0;
     ASSERT_TRUE(PlayUntil([this, &dLoudest] {
         dLoudest = std::max(dLoudest, Oscillator().m_dAmplitude.load());
@@ -524,7 +533,7 @@ TEST_F(GuidedLoudTest, AProfilePickedDuringTheTestCapsItsNextTone)
 // 100 dB HL at −60 dBFS at 1000 Hz, so one missed tone ends it; no offset at 4000 Hz.
 TEST_F(GuidedLoudTest, AFrequencyWithoutAnOffsetIsLeftOutAndTheWindowSaysWhy)
 {
-    UseOffsets(FrequencyTable{{1000, 160.0}});
+    m_offsets = FrequencyTable{{1000, 160.0}};
     m_bAnswer = true;
     StartUntilAsked();
     bool bPlayed4000 = false;

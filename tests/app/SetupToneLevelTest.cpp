@@ -64,12 +64,12 @@ TEST_F(SetupToneLevelTest, WithAProfileTheVolumeSetUpTonePlaysAtFortyDbHl)
     std::this_thread::sleep_for(2s);
 
     OpenWindow();
+    m_pDlg->OpenGuidedTest();
+    m_pDlg->m_pGuidedDlg->OnNext(); // the volume set-up: the right ear first, at the next tick
     CResultsKeeper& keeper = *m_pDlg->m_pResults;
     // A session with a result keeps its profile whatever the look-up finds.
     keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
     keeper.m_session.m_info.profile = SessionProfile{"A", "spl", "", {{1000, 72.5}}};
-    m_pDlg->OpenGuidedTest();
-    m_pDlg->m_pGuidedDlg->OnNext(); // the volume set-up: the right ear first
     std::vector<double> right;
     ASSERT_TRUE(RunUntil(
         [&] {
