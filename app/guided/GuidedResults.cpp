@@ -11,6 +11,8 @@ EFlag FlagOf(EThresholdFlag flag)
         return EFlag::AboveRange;
     case EThresholdFlag::BelowRange:
         return EFlag::BelowRange;
+    case EThresholdFlag::MaskingDilemma:
+        return EFlag::MaskingDilemma;
     case EThresholdFlag::Ok:
         break;
     }
@@ -29,7 +31,10 @@ std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thre
 {
     std::vector<ResultRecord> records;
     for (const GuidedThreshold& t : thresholds) {
-        records.push_back({t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), recordedAt});
+        ResultRecord record{t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), recordedAt};
+        record.bMaskingNeeded = t.bMaskingNeeded;
+        record.maskingDbfs = t.dMaskingDbfs;
+        records.push_back(record);
     }
     return records;
 }
