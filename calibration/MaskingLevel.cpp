@@ -2,17 +2,6 @@
 
 #include <algorithm>
 
-#include "SafetyCap.h"
-
-namespace {
-
-double OffsetOrZero(const SessionProfile* profile, int nFrequency)
-{
-    return profile != nullptr ? profile->OffsetAt(nFrequency).value_or(0.0) : 0.0;
-}
-
-} // namespace
-
 double MaskingCorrectionDb(int nFrequency)
 {
     if (nFrequency <= 500)
@@ -22,20 +11,21 @@ double MaskingCorrectionDb(int nFrequency)
     return 5.0;
 }
 
-double NoiseDbfsForEm(const SessionProfile* profile, int nFrequency, double dEm)
+double NoiseDbfsForMasking(int nFrequency, double dMaskingDbfs)
 {
-    return dEm - OffsetOrZero(profile, nFrequency) + MaskingCorrectionDb(nFrequency);
+    return dMaskingDbfs + MaskingCorrectionDb(nFrequency);
 }
 
-double EmForNoiseDbfs(const SessionProfile* profile, int nFrequency, double dNoiseDbfs)
+std::optional<double> MaskingDbEm(const SessionProfile* profile, int nFrequency, double dMaskingDbfs)
 {
-    return dNoiseDbfs + OffsetOrZero(profile, nFrequency) - MaskingCorrectionDb(nFrequency);
+    const std::optional<double> offset = profile != nullptr ? profile->OffsetAt(nFrequency) : std::nullopt;
+    return offset ? std::optional(dMaskingDbfs + *offset) : std::nullopt;
 }
 
-double MaxEm(const SessionProfile* profile, int nFrequency)
+double MaxMaskingDbfs(const SessionProfile* profile, int nFrequency, double dMaxDbHl)
 {
     // The cap of a tone in dB HL holds for the noise in dB EM: the one call
     // to the safety rule.
-    const double dCapDbfs = CapDbfs(profile, nFrequency) + MaskingCorrectionDb(nFrequency);
-    return EmForNoiseDbfs(profile, nFrequency, std::min(dCapDbfs, NOISE_CEILING_DBFS));
+    const double dCeiling = NOISE_CEILING_DBFS - MaskingCorrectionDb(nFrequency);
+    return std::min(CapDbfs(profile, nFrequency, dMaxDbHl), dCeiling);
 }

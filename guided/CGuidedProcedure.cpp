@@ -145,12 +145,17 @@ void CGuidedProcedure::Resume(std::int64_t nNowFrame)
 
 void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
 {
-    for (const auto& [nFrequency, dMax] : maxDbfs)
+    for (const auto& [nFrequency, dMax] : maxDbfs) {
         m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+        m_plan.maxMaskingDbfs[nFrequency] = std::min(MaxMaskingAt(m_plan, nFrequency), dMax);
+    }
+    if (IsFinished())
+        return;
+    const int nFrequency = m_items[m_nItem].nFrequency;
     if (m_search)
-        m_search->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+        m_search->LowerMax(MaxLevelAt(m_plan, nFrequency));
     if (m_masked)
-        m_masked->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+        m_masked->LowerMax(MaxLevelAt(m_plan, nFrequency), MaxMaskingAt(m_plan, nFrequency));
 }
 
 void CGuidedProcedure::Score()

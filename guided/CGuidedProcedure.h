@@ -39,7 +39,8 @@ public:
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
     void Resume(std::int64_t nNowFrame);
-    // Hz → dBFS: lower caps for the rest of the test, the current search included.
+    // Hz → dBFS: lower caps for the rest of the test, the current search
+    // included; the masking, counted as the tone level it masks, keeps to them too.
     void LowerCaps(const std::map<int, double>& maxDbfs);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }

@@ -18,10 +18,12 @@ void CMaskedSearch::StartStep(double dStartDbfs)
     m_search.emplace(false, ClampLevel(dStartDbfs, m_dMax), m_dMax);
 }
 
-void CMaskedSearch::LowerMax(double dMaxDbfs)
+void CMaskedSearch::LowerMax(double dMaxDbfs, double dMaxMaskingDbfs)
 {
     m_dMax = std::min(m_dMax, dMaxDbfs);
     m_search->LowerMax(m_dMax);
+    m_dMaxMasking = std::min(m_dMaxMasking, dMaxMaskingDbfs);
+    m_dMasking = std::min(m_dMasking, m_dMaxMasking);
 }
 
 void CMaskedSearch::Report(bool bHeard, std::optional<double> dPlayedDbfs)

@@ -29,7 +29,8 @@ public:
 
     double Level() const { return m_search->Level(); }
     double MaskingLevel() const { return m_dMasking; }
-    void LowerMax(double dMaxDbfs);
+    // From now on no tone above dMaxDbfs and no masking above dMaxMaskingDbfs.
+    void LowerMax(double dMaxDbfs, double dMaxMaskingDbfs);
     void Report(bool bHeard, std::optional<double> dPlayedDbfs = std::nullopt);
     bool IsDone() const { return m_bDone; }
     // Valid once IsDone; its dMaskingDbfs is the masking it was found with.

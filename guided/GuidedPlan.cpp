@@ -24,5 +24,5 @@ double MaxLevelAt(const GuidedPlan& plan, int nFrequency)
 double MaxMaskingAt(const GuidedPlan& plan, int nFrequency)
 {
     const auto it = plan.maxMaskingDbfs.find(nFrequency);
-    return it != plan.maxMaskingDbfs.end() ? it->second : MaxEm(nullptr, nFrequency);
+    return it != plan.maxMaskingDbfs.end() ? it->second : MaxMaskingDbfs(nullptr, nFrequency);
 }

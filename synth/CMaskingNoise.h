@@ -23,8 +23,8 @@ public:
     void SetGate(bool bOn);
     // Any thread: on, or its ramp down not over yet.
     bool IsSounding() const;
-    // Only while no render thread runs: a noise left on starts again with its
-    // ramp, never at full level.
+    // Only while no render thread runs: the ramp starts from silence again,
+    // so a noise left on never begins at full level.
     void Silence();
 
     // Render thread. Writes channel m_nEar of the n interleaved 16-bit frames

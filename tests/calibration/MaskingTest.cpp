@@ -28,32 +28,35 @@ TEST(CrossHearingTest, MaskWhenTheEarsDifferByTheEarphonesLimit)
         EXPECT_EQ(NeedsMasking(row.worse, row.better, row.earphone), row.mask) << row.worse << " " << row.better;
 }
 
-TEST(MaskingLevelTest, EffectiveMaskingFromTheOffsetAndTheBandsCorrection)
+TEST(MaskingLevelTest, TheNoisePlaysAtTheMaskingPlusTheBandsCorrection)
 {
     SessionProfile profile;
-    profile.offsetsDb = {{250, 80.0}, {1000, 90.0}, {4000, 120.0}, {16000, 70.0}};
+    profile.offsetsDb = {{250, 80.0}, {1000, 90.0}, {4000, 120.0}};
     struct Row {
         int f;
-        double em, dbfs;
+        double masking, noise;
+        std::optional<double> em;
     };
-    for (const Row row : {Row{250, 40, -36}, Row{1000, 40, -44}, Row{4000, 40, -75}, Row{16000, 40, -25}}) {
-        EXPECT_DOUBLE_EQ(NoiseDbfsForEm(&profile, row.f, row.em), row.dbfs) << row.f;
-        EXPECT_DOUBLE_EQ(EmForNoiseDbfs(&profile, row.f, row.dbfs), row.em) << row.f;
+    for (const Row& row : {Row{250, -40, -36, 40.0}, Row{1000, -50, -44, 40.0}, Row{4000, -80, -75, 40.0},
+             Row{16000, -20, -15, std::nullopt}}) {
+        EXPECT_DOUBLE_EQ(NoiseDbfsForMasking(row.f, row.masking), row.noise) << row.f;
+        EXPECT_EQ(MaskingDbEm(&profile, row.f, row.masking), row.em) << row.f;
     }
-    // Without a profile, or where it has no offset: relative, as the tones.
-    EXPECT_DOUBLE_EQ(NoiseDbfsForEm(nullptr, 1000, -40), -34);
-    EXPECT_DOUBLE_EQ(NoiseDbfsForEm(&profile, 2000, -40), -34);
+    EXPECT_EQ(MaskingDbEm(nullptr, 1000, -40.0), std::nullopt);
 }
 
-TEST(MaskingLevelTest, NeverAbove100DbHlNorWhereTheNoiseWouldClip)
+TEST(MaskingLevelTest, NeverAbove100DbEmNorWhereTheNoiseWouldClip)
 {
     SessionProfile profile;
     profile.offsetsDb = {{1000, 120.0}, {4000, 90.0}};
-    // 100 dB EM plays at −14 dBFS here: the cap decides.
-    EXPECT_DOUBLE_EQ(MaxEm(&profile, 1000), 100.0);
-    // 100 dB EM would need −5 dBFS: the noise's ceiling decides.
-    EXPECT_DOUBLE_EQ(MaxEm(&profile, 4000), NOISE_CEILING_DBFS + 90.0 - 5.0);
-    EXPECT_DOUBLE_EQ(MaxEm(nullptr, 1000), NOISE_CEILING_DBFS - 6.0);
+    // 100 dB EM is a tone's −20 dBFS here, its noise −14: the cap decides.
+    EXPECT_DOUBLE_EQ(MaxMaskingDbfs(&profile, 1000), -20.0);
+    EXPECT_EQ(MaskingDbEm(&profile, 1000, MaxMaskingDbfs(&profile, 1000)), 100.0);
+    // 100 dB EM would need the noise at −5 dBFS: its ceiling decides.
+    EXPECT_DOUBLE_EQ(MaxMaskingDbfs(&profile, 4000), NOISE_CEILING_DBFS - 5.0);
+    EXPECT_DOUBLE_EQ(MaxMaskingDbfs(nullptr, 1000), NOISE_CEILING_DBFS - 6.0);
+    // After a no to the loud-tone question: 80 dB EM at most.
+    EXPECT_DOUBLE_EQ(MaxMaskingDbfs(&profile, 1000, 80.0), -40.0);
 }
 
 TEST(ProfileEarphoneTest, TheEarphoneTypeIsReadWrittenAndDefaultsToCircumaural)

@@ -160,4 +160,21 @@ TEST(GuidedMaskingTest, AStopDuringTheMaskedSearchLeavesThePossibleShadow)
     EXPECT_FALSE(left.dMaskingDbfs);
 }
 
+// A no to the loud-tone question lowers the caps mid-search: the masking
+// keeps to them too, and with no room left to rise the search ends in a dilemma.
+TEST(CMaskedSearchTest, LoweredCapsHoldForTheMaskingToo)
+{
+    CMaskedSearch search(-55.0, -12.0, 0.0, -18.0);
+    search.LowerMax(-5.0, -42.0);
+    std::vector<double> maskings = RunSearch(search, [](double) { return -12.0; });
+    EXPECT_EQ(maskings, (std::vector<double>{-45.0, -42.0}));
+    EXPECT_EQ(search.Result(GUIDED_EAR_LEFT, 1000).flag, EThresholdFlag::MaskingDilemma);
+
+    CMaskedSearch capped(-55.0, -12.0, 0.0, -18.0);
+    capped.LowerMax(-20.0, -18.0);
+    RunSearch(capped, [](double) { return -12.0; });
+    EXPECT_EQ(capped.Result(GUIDED_EAR_LEFT, 1000).flag, EThresholdFlag::AboveRange);
+    EXPECT_EQ(capped.Result(GUIDED_EAR_LEFT, 1000).dLevelDbfs, -20.0);
+}
+
 } // namespace
