@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "CPcmQuantizer.h"
 #include "Fft.h"
 #include "MaskingBand.h"
 
@@ -114,7 +115,7 @@ void CMaskingNoise::Mix(std::int16_t* pPcm, const float* pMix, bool bMixOnEar, i
         const double dNoise = m_period.empty() ? 0.0 : m_period[m_nPos] * m_dLevel * dEnvelope;
         m_nPos = (m_nPos + 1) % kPeriodFrames;
         const double s = std::clamp((bMixOnEar ? pMix[i] : 0.0) + dNoise, -1.0, 1.0);
-        pPcm[2 * static_cast<std::size_t>(i) + nEar] = static_cast<std::int16_t>(32767.0 * s);
+        pPcm[2 * static_cast<std::size_t>(i) + nEar] = CPcmQuantizer::Exact(static_cast<float>(s));
     }
     m_bRamping.store(m_nRampPos > 0, kRelaxed);
 }
