@@ -7,18 +7,38 @@
 // file then holds the other thresholds, found a step above them at most, the
 // left 4000 Hz masked and above the range, no false alarm and a consistent
 // retest; the masking noise is in the right channel of the sink.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
 
+#include "CGuidedDlg.h"
+#include "CGuidedSetupPage.h"
 #include "CMonitorCapture.h"
-#include "GuidedScreeningRun.h"
+#include "CProgram.h"
+#include "CSinkListener.h"
+#include "GuidedRun.h"
 #include "SessionCsv.h"
+#include "SoundOutputState.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 constexpr double kAttenuationDb = 46.0;
 constexpr double kDeadDbfs = 100.0;
@@ -30,6 +50,8 @@ const CSinkListener::Thresholds LISTENER = {
 constexpr double MAX_ABOVE_DB = 5.5;
 // The band's correction at 4000 Hz: the noise plays this far above the masking.
 constexpr double kNoiseAboveMaskingDb = 5.0;
+// A 健診 test of four thresholds, the retest and one masked search takes about four minutes.
+constexpr auto SEARCH_LIMIT = seconds(360);
 
 const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency)
 {
@@ -37,11 +59,22 @@ const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFreq
     return record != nullptr && record->method == EMethod::Guided ? record : nullptr;
 }
 
-// Once the left 4000 Hz comes back from its masked search.
-bool IsComplete(const CResultSession& session)
+// The session file once the left 4000 Hz is back from its masked search too.
+std::string MaskedSession(const std::filesystem::path& folder)
 {
-    const ResultRecord* dead = GuidedRow(session, EAR_LEFT, 4000);
-    return GuidedCount(session) >= LISTENER.size() && dead != nullptr && !dead->PossibleShadow();
+    const std::string text = CompleteSession(folder, LISTENER.size());
+    const CsvReadResult read = SessionFromCsv(text);
+    const ResultRecord* dead = read.session ? GuidedRow(*read.session, EAR_LEFT, 4000) : nullptr;
+    return dead != nullptr && !dead->PossibleShadow() ? text : std::string();
+}
+
+void PrintTones(const std::vector<CSinkListener::Tone>& tones)
+{
+    std::printf("tones at the sink (ear Hz: peak dBFS, heard, from–to s):\n");
+    for (const CSinkListener::Tone& tone : tones)
+        std::printf(" %s%d:%.1f%s %.2f–%.2f\n", tone.nEar == 0 ? "L" : "R", tone.nFrequency, tone.dPeakDbfs,
+                    tone.bHeard ? "+" : "-", tone.dBeginSeconds, tone.dEndSeconds);
+    std::printf("\n");
 }
 
 } // namespace
@@ -50,16 +83,74 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
         GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
-    GuidedScreeningRun run;
-    ASSERT_NO_FATAL_FAILURE(TakeGuidedScreening(LISTENER, kAttenuationDb, IsComplete, run));
+    // At 100 % the monitor carries the program's own samples.
+    const std::string sink = std::getenv("VELMORA_TEST_SINK");
+    RunCommand("pactl set-sink-volume " + sink + " 100% && pactl set-sink-mute " + sink + " 0");
+    const SoundOutputState output = QuerySoundOutput();
+    ASSERT_EQ(output.nVolumePercent, 100);
+    ASSERT_FALSE(output.bMuted);
+    char pattern[] = "/tmp/velmora-guided-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const char* rate = std::getenv("VELMORA_TEST_SINK_RATE");
+    WriteSettings(root / "config", rate != nullptr ? std::atoi(rate) : 44100, 500);
+    const QPoint choice = ScreeningChoice();
+    std::mt19937 rng(17);
+
+    CMonitorCapture capture;
+    ASSERT_TRUE(capture.Start());
+    CSinkListener listener(capture, LISTENER, kAttenuationDb);
+    const auto started = Clock::now();
+    CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}},
+                     {"--guided"});
+    ASSERT_TRUE(program.Started());
+    const std::string window = FindWindow("ガイド付き測定");
+    ASSERT_FALSE(window.empty());
+
+    Press(window, "Return");
+    std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(seconds(15));
+    ASSERT_TRUE(tone) << "no tone on the volume set-up page";
+    React(rng);
+    Press(window, "Return");
+    for (int i = 0; i < 2; ++i) {
+        tone = listener.WaitForHeardTone(seconds(15));
+        ASSERT_TRUE(tone) << "no tone in the ear check";
+        React(rng);
+        Press(window, tone->nEar == 0 ? "Left" : "Right");
+    }
+    RunCommand("xdotool mousemove --window " + window + " " + std::to_string(choice.x()) + " " +
+               std::to_string(choice.y()) + " click 1");
+    Press(window, "Return");
+
+    const std::filesystem::path folder = root / "data" / "vlm" / "results";
+    const auto searchStarted = Clock::now();
+    std::string text;
+    while ((text = MaskedSession(folder)).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
+        if (listener.WaitForHeardTone(milliseconds(200))) {
+            React(rng);
+            Press(window, "space");
+        }
+    }
+    const double dSearchSeconds = std::chrono::duration<double>(Clock::now() - searchStarted).count();
+    Press(window, "Return");
+    const std::string main = FindWindow("ヴェルモラ");
+    Press(main, "Escape");
+    EXPECT_TRUE(program.EndsWithin(milliseconds(5000)));
+    // Sounds still under way at the end, the masking noise among them, end in
+    // the recording too.
+    while (listener.WaitForHeardTone(milliseconds(500))) {
+    }
+    std::printf("search %.0f s, whole test %.0f s\n", dSearchSeconds,
+                std::chrono::duration<double>(Clock::now() - started).count());
+    PrintTones(listener.Tones());
+    std::filesystem::remove_all(root);
 
     // The set-up's first tone, right then left at −20 dBFS, reaches the sink at that level.
-    const std::vector<CSinkListener::Tone>& tones = run.tones;
+    const std::vector<CSinkListener::Tone>& tones = listener.Tones();
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones.front().nEar, 1);
     EXPECT_NEAR(tones.front().dPeakDbfs, -20.0, 0.5);
 
-    const std::string& text = run.text;
     ASSERT_FALSE(text.empty()) << "the guided test did not record every threshold and the masked one";
     std::printf("%s", text.c_str());
     const CsvReadResult read = SessionFromCsv(text);
@@ -106,7 +197,8 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
         EXPECT_LE(t.dPeakDbfs, dNoise + 6.0) << t.dBeginSeconds;
     }
     EXPECT_EQ(nNoises, 1) << "one masked search, one stretch of noise";
-
+    // No microphone (the default source is the sink's monitor): the noise was not checked.
+    EXPECT_EQ(text.find("guided_room_noise"), std::string::npos);
     // 信頼性: 良好: no false alarm, and the retest within 5 dB.
     EXPECT_EQ(HeaderNumber(text, "guided_false_alarms"), 0.0);
     // One trial in each ten is silent, and four thresholds take thirty trials at least.
