@@ -46,6 +46,7 @@ bool CGuidedSound::Begin()
     m_nBase = m_nEnded;
     m_nReported = -1;
     m_pSynth->Start();
+    m_bBegun = m_pSynth->m_bRunning;
     return IsRunning();
 }
 
@@ -54,6 +55,7 @@ void CGuidedSound::End()
     if (!IsRunning())
         return;
     m_nEnded = Position();
+    m_bBegun = false;
     m_pSynth->Stop();
     // The channels share the engine: no noise is left for them.
     SilenceNoise();
@@ -94,7 +96,7 @@ bool CGuidedSound::SetMasking(int nToneEar, int nFrequency, std::optional<double
 
 bool CGuidedSound::IsRunning() const
 {
-    return m_pSynth != nullptr && m_pSynth->m_bRunning;
+    return m_bBegun && m_pSynth != nullptr && m_pSynth->m_bRunning;
 }
 
 std::int64_t CGuidedSound::Position() const
