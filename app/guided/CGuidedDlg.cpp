@@ -23,6 +23,7 @@
 #include "CTonePolicy.h"
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
+#include "MaskingLevel.h"
 #include "MessageBox.h"
 #include "RoomTexts.h"
 
@@ -45,6 +46,10 @@ QString ThresholdLine(const GuidedThreshold& t)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
         line += QStringLiteral(" (最小まで聞こえた)");
+    else if (t.flag == EThresholdFlag::MaskingDilemma)
+        line += QStringLiteral(" (マスキングのジレンマ: しきい値は求められません)");
+    if (t.bMaskingNeeded)
+        line += t.dMaskingDbfs ? QStringLiteral(" (マスキングあり)") : QStringLiteral(" (陰影の可能性)");
     return line;
 }
 
@@ -351,6 +356,11 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_bLoudRefused = false;
     m_skipped.clear();
     m_pSearch->ShowSkipped(QString());
+    const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+    const SessionProfile* pProfile = profile ? &*profile : nullptr;
+    for (int nFrequency : plan.frequencies)
+        plan.maxMaskingDbfs[nFrequency] = MaxMaskingDbfs(pProfile, nFrequency);
+    plan.earphone = profile ? profile->earphone : EEarphoneType::Circumaural;
     m_plan = plan;
     m_plan.maxDbfs = Caps();
     m_procedure.emplace(m_plan, m_rng());
@@ -440,6 +450,14 @@ void CGuidedDlg::Present(const GuidedPresentation& p)
 {
     if (!MayPlay(p))
         return;
+    // The noise is continuous through the masked search, catch trials too.
+    const std::optional<double> dNoise =
+        p.dMaskingDbfs ? std::optional(NoiseDbfsForMasking(p.nFrequency, *p.dMaskingDbfs)) : std::nullopt;
+    if (!m_sound.SetMasking(p.nEar, p.nFrequency, dNoise)) {
+        AfxMessageBox("メモリが足りません。マスキングの雑音を作れないため、測定を終了します。");
+        Finish();
+        return;
+    }
     const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                          : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                         p.nLengthFrames);
@@ -459,16 +477,18 @@ std::map<int, double> CGuidedDlg::Caps() const
     return caps;
 }
 
-// A silent trial needs no question; a frequency the profile in force cannot
-// play is left out, as silent trials there would be.
+// The loudest sound of the presentation asks: the tone (none in a silent
+// trial) or the masking noise, counted at the tone level it masks (dB EM as
+// dB HL). A frequency the profile in force cannot play is left out, as silent
+// trials there would be.
 bool CGuidedDlg::MayPlay(const GuidedPresentation& presentation)
 {
-    switch (m_pPolicy->Check(presentation.nFrequency, presentation.dLevelDbfs)) {
+    const double dLoudest = std::max(presentation.bCatch ? GUIDED_LEVEL_MIN : presentation.dLevelDbfs,
+                                     presentation.dMaskingDbfs.value_or(GUIDED_LEVEL_MIN));
+    switch (m_pPolicy->Check(presentation.nFrequency, dLoudest)) {
     case EToneVerdict::Play:
         return true;
     case EToneVerdict::Ask:
-        if (presentation.bCatch)
-            return true;
         ConfirmLoud();
         return false;
     case EToneVerdict::NoOffset:
@@ -521,10 +541,12 @@ void CGuidedDlg::ShowProgress()
 {
     const GuidedItem* item = m_procedure->CurrentItem();
     if (item != nullptr) {
-        m_pSearch->m_pCurrent->setText(QStringLiteral("%1  %2 Hz%3")
-                                           .arg(GuidedEarText(item->nEar))
-                                           .arg(item->nFrequency)
-                                           .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
+        const QString note = item->bRetest  ? QStringLiteral(" (再測定)")
+                             : item->bMasked ? QStringLiteral(" (マスキング)")
+                                             : QString();
+        m_pSearch->m_pCurrent->setText(
+            QStringLiteral("%1  %2 Hz%3").arg(GuidedEarText(item->nEar)).arg(item->nFrequency).arg(note));
+        m_pSearch->ShowMaskingNote(item->bMasked);
     }
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
     m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());
