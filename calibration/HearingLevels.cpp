@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "SafetyCap.h"
+#include "CTonePolicy.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ std::optional<LevelBand> ReachableBand(const SessionProfile& profile, int nFrequ
     const std::optional<double> offset = profile.OffsetAt(nFrequency);
     if (!offset)
         return std::nullopt;
-    return LevelBand{LEVEL_DBFS_MIN + *offset, CapDbfs(&profile, nFrequency) + *offset};
+    return LevelBand{LEVEL_DBFS_MIN + *offset, CTonePolicy::CapAtOffset(*offset) + *offset};
 }
 
 std::string_view AverageName(EAverage average)

@@ -27,5 +27,6 @@ double MaxMaskingDbfs(const SessionProfile* profile, int nFrequency, double dMax
     // The cap of a tone in dB HL holds for the noise in dB EM: the one call
     // to the safety rule.
     const double dCeiling = NOISE_CEILING_DBFS - MaskingCorrectionDb(nFrequency);
-    return std::min(CapDbfs(profile, nFrequency, dMaxDbHl), dCeiling);
+    const std::optional<double> offset = profile != nullptr ? profile->OffsetAt(nFrequency) : std::nullopt;
+    return std::min(offset ? CTonePolicy::CapAtOffset(*offset, dMaxDbHl) : LEVEL_DBFS_MAX, dCeiling);
 }

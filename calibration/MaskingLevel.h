@@ -8,7 +8,7 @@
 // none, the 8 kHz value. So the noise plays at the masking + the correction.
 #include <optional>
 
-#include "SafetyCap.h"
+#include "CTonePolicy.h"
 #include "SessionProfile.h"
 
 // A band noise's peaks stand about 12 dB above a sine of the same power:

@@ -149,19 +149,31 @@ void CGuidedProcedure::Repeat(std::int64_t nNowFrame)
     Resume(nNowFrame);
 }
 
-void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
+void CGuidedProcedure::SetCaps(const std::map<int, double>& maxDbfs)
 {
     for (const auto& [nFrequency, dMax] : maxDbfs) {
-        m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+        m_plan.maxDbfs[nFrequency] = dMax;
         m_plan.maxMaskingDbfs[nFrequency] = std::min(MaxMaskingAt(m_plan, nFrequency), dMax);
     }
     if (IsFinished())
         return;
     const int nFrequency = m_items[m_nItem].nFrequency;
     if (m_search)
-        m_search->LowerMax(MaxLevelAt(m_plan, nFrequency));
+        m_search->SetMax(MaxLevelAt(m_plan, nFrequency));
     if (m_masked)
         m_masked->LowerMax(MaxLevelAt(m_plan, nFrequency), MaxMaskingAt(m_plan, nFrequency));
+}
+
+void CGuidedProcedure::SkipItem(std::int64_t nNowFrame)
+{
+    if (IsFinished())
+        return;
+    m_current.reset();
+    m_nLastEnd = nNowFrame;
+    const GuidedItem skipped = m_items[m_nItem++];
+    if (!IsFinished() && skipped.bFamiliarise && m_items[m_nItem].nEar == skipped.nEar)
+        m_items[m_nItem].bFamiliarise = true;
+    StartItem();
 }
 
 void CGuidedProcedure::Score()

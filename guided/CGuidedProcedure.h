@@ -46,9 +46,14 @@ public:
     // The last frame at which a press still counts for the presentation.
     std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     void Resume(std::int64_t nNowFrame);
-    // Hz → dBFS: lower caps for the rest of the test, the current search
-    // included; the masking, counted as the tone level it masks, keeps to them too.
-    void LowerCaps(const std::map<int, double>& maxDbfs);
+    // Hz → dBFS: the caps from now on, the current search's included, higher or
+    // lower; a frequency not named keeps its cap. The masking, counted as the
+    // tone level it masks, keeps to them too, and never rises.
+    void SetCaps(const std::map<int, double>& maxDbfs);
+    // Leaves the current item out unmeasured; the next starts after a fresh
+    // gap, with the familiarisation when it is the same ear's and the skipped
+    // item had it.
+    void SkipItem(std::int64_t nNowFrame);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower

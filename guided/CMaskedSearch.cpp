@@ -21,7 +21,7 @@ void CMaskedSearch::StartStep(double dStartDbfs)
 void CMaskedSearch::LowerMax(double dMaxDbfs, double dMaxMaskingDbfs)
 {
     m_dMax = std::min(m_dMax, dMaxDbfs);
-    m_search->LowerMax(m_dMax);
+    m_search->SetMax(m_dMax);
     m_dMaxMasking = std::min(m_dMaxMasking, dMaxMaskingDbfs);
     m_dMasking = std::min(m_dMasking, m_dMaxMasking);
 }

@@ -9,10 +9,7 @@
 
 namespace {
 
-// A tone begins above the first and has ended below the second: the guided
-// levels stay above −60 dBFS, and the sink is digital silence in between.
-constexpr double SOUND_BEGINS_DBFS = -66.0;
-constexpr double SOUND_ENDED_DBFS = -72.0;
+constexpr double SOUND_ENDED_BELOW_BEGIN_DB = 6.0;
 constexpr int BLOCKS_PER_SECOND = 50;
 // A drop-out of up to 0.1 s on a loaded machine does not make two tones of one;
 // the tones played lie 0.25 s apart at least.
@@ -24,8 +21,10 @@ constexpr double PURE_TONE_DB = 1.0;
 
 } // namespace
 
-CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb)
-    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb)
+CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb,
+                             double dSoundBeginsDbfs)
+    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb),
+      m_dSoundBeginsDbfs(dSoundBeginsDbfs)
 {
 }
 
@@ -93,13 +92,13 @@ void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, const st
     }
     Ear& ear = m_ears[nEar];
     if (!ear.bSounding) {
-        if (dBlock < SOUND_BEGINS_DBFS)
+        if (dBlock < m_dSoundBeginsDbfs)
             return;
         ear.bSounding = true;
         ear.nQuietBlocks = 0;
         ear.tone = {nEar, 0, dBlock, false, dSeconds, dSeconds};
     }
-    if (dBlock < SOUND_ENDED_DBFS) {
+    if (dBlock < m_dSoundBeginsDbfs - SOUND_ENDED_BELOW_BEGIN_DB) {
         if (++ear.nQuietBlocks == 1)
             ear.tone.dEndSeconds = dSeconds;
         if (ear.nQuietBlocks >= BRIDGED_BLOCKS) {

@@ -30,8 +30,14 @@ public:
         double dEndSeconds;
     };
 
+    // A sound begins above this and has ended 6 dB below it: the guided levels
+    // of a test without a profile stay above −60 dBFS, and the sink is digital
+    // silence between tones.
+    static constexpr double SOUND_BEGINS_DBFS = -66.0;
+
     // dAttenuationDb < 0: no cross-hearing.
-    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb = -1.0);
+    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb = -1.0,
+                  double dSoundBeginsDbfs = SOUND_BEGINS_DBFS);
 
     // The next tone heard, as soon as it reaches the threshold; none within the limit.
     std::optional<Tone> WaitForHeardTone(std::chrono::milliseconds limit);
@@ -52,6 +58,7 @@ private:
     const CMonitorCapture& m_capture;
     Thresholds m_thresholds;
     double m_dAttenuationDb;
+    double m_dSoundBeginsDbfs;
     std::size_t m_nRead = 0; // interleaved samples analysed
     Ear m_ears[2];
     std::vector<Tone> m_tones;
