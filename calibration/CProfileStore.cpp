@@ -1,13 +1,12 @@
 #include "CProfileStore.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
 #include "CSessionStore.h"
 #include "DurableFile.h"
+#include "JsonFile.h"
 
 namespace {
 
@@ -52,14 +51,8 @@ bool CProfileStore::Save(const CalibrationProfile& profile, const std::filesyste
 
 ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {std::nullopt, "ファイルを開けません"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return {std::nullopt, "ファイルを読めません"};
-    return ProfileFromJson(text.str());
+    const TextReadResult read = ReadBoundedText(path);
+    return read.text ? ProfileFromJson(*read.text) : ProfileReadResult{std::nullopt, read.error};
 }
 
 std::vector<ProfileEntry> CProfileStore::List() const
