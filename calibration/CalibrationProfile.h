@@ -14,11 +14,7 @@ enum class ECalibrationMethod { Spl, Biological };
 // What a profile may hold; a file with any value outside is unreadable.
 // A sound server allows more than 100 %; anything beyond this is no volume.
 constexpr int VOLUME_PERCENT_MAX = 1000;
-// dB HL at 0 dBFS: below 0 a full-scale tone could not reach a normal threshold,
-// and above 160 the 100 dB HL cap would lie below the slider's bottom, so that
-// every position could play too loud.
-constexpr double OFFSET_DB_MIN = 0.0;
-constexpr double OFFSET_DB_MAX = 160.0;
+// The offsets' range is the session files' (OFFSET_DB_MIN … OFFSET_DB_MAX).
 // A listener's threshold lies within what the engine can play.
 constexpr double LISTENER_DBFS_MIN = -120.0;
 constexpr double LISTENER_DBFS_MAX = 0.0;

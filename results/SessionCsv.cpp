@@ -25,6 +25,16 @@ constexpr std::string_view kVolume = "volume_percent";
 constexpr std::string_view kMuted = "muted";
 // A sound server allows more than 100 %; anything beyond this is no volume.
 constexpr int kVolumeMax = 1000;
+// What the settings dialog can set.
+constexpr int kSampleRates[] = {44100, 48000};
+constexpr int kIntervalMin = 100;
+constexpr int kIntervalMax = 1000;
+// Levels a file may hold: the engine plays below the slider's range too.
+constexpr double kFileLevelDbfsMin = -120.0;
+// A test has a few hundred trials at most; far beyond, a count is damage.
+constexpr int kCountMax = 10000;
+// A response counts up to 2.5 s after its tone's start; anything past a minute is damage.
+constexpr double kMedianMaxMs = 60000.0;
 constexpr std::string_view kProfile = "profile";
 constexpr std::string_view kProfileMethod = "profile_method";
 constexpr std::string_view kProfileCreatedAt = "profile_created_at";
@@ -149,7 +159,7 @@ bool ReadProfileLine(std::string_view key, std::string_view value, Header& heade
 std::optional<int> ParseCount(std::string_view text)
 {
     const std::optional<int> count = ParseNumber<int>(text);
-    return count && *count >= 0 ? count : std::nullopt;
+    return count && *count >= 0 && *count <= kCountMax ? count : std::nullopt;
 }
 
 // "right:+5.0": the ear and retest − first, within the span of levels.
@@ -168,10 +178,23 @@ std::optional<std::pair<int, double>> ParseRetest(std::string_view text)
     return std::pair{*ear, *difference};
 }
 
+// Whole milliseconds, as it is written, so that a file written back reads the same.
 std::optional<double> ParseMedian(std::string_view text)
 {
     const std::optional<double> median = ParseNumber<double>(text);
-    return median && std::isfinite(*median) && *median >= 0.0 ? median : std::nullopt;
+    if (!median || !(*median >= 0.0 && *median <= kMedianMaxMs))
+        return std::nullopt;
+    return static_cast<double>(std::lround(*median));
+}
+
+bool IsSampleRate(int nRate)
+{
+    return std::find(std::begin(kSampleRates), std::end(kSampleRates), nRate) != std::end(kSampleRates);
+}
+
+bool IsLevel(std::optional<double> dLevel, double dMin, double dMax)
+{
+    return dLevel && *dLevel >= dMin && *dLevel <= dMax;
 }
 
 // Returns false when the key is not one of the guided test's.
@@ -244,8 +267,8 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto method = ParseMethod(fields[columns[Method]]);
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
-    if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || !std::isfinite(*level) ||
-        *level < LEVEL_DBFS_MIN || *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
+    if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, kFileLevelDbfsMin, LEVEL_DBFS_MAX) ||
+        !method || !flag || !recordedAt)
         return std::nullopt;
     return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
 }
@@ -287,13 +310,13 @@ std::string SliderField(const ResultRecord& record)
     return record.sliderDbfs ? OneDecimal(*record.sliderDbfs) : std::string();
 }
 
-// False for a field that holds something other than a level.
+// False for a field that holds something other than a level of the slider's range.
 bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::size_t> column, ResultRecord& record)
 {
     if (!column || *column >= fields.size() || fields[*column].empty())
         return true;
     record.sliderDbfs = ParseNumber<double>(fields[*column]);
-    return record.sliderDbfs.has_value();
+    return IsLevel(record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX);
 }
 
 struct GuidedColumnsAt {
@@ -325,16 +348,21 @@ bool ReadGuidedCounts(const std::vector<std::string>& fields, const GuidedColumn
 }
 
 // A session measured with a profile wrote level_dbfs + offset; the offsets come
-// back from the rows that hold both.
-void ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_t> column,
+// back from the rows that hold both. False for a field that holds something else,
+// or an offset no profile can have.
+bool ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_t> column,
                 const ResultRecord& record, SessionProfile& profile)
 {
-    if (!column || *column >= fields.size())
-        return;
-    if (const auto dbHl = ParseNumber<double>(fields[*column])) {
-        const long nTenths = std::lround((*dbHl - record.dLevelDbfs) * 10.0);
-        profile.offsetsDb[record.nFrequency] = static_cast<double>(nTenths) / 10.0;
-    }
+    if (!column || *column >= fields.size() || fields[*column].empty())
+        return true;
+    const auto dbHl = ParseNumber<double>(fields[*column]);
+    if (!IsLevel(dbHl, kFileLevelDbfsMin + OFFSET_DB_MIN, LEVEL_DBFS_MAX + OFFSET_DB_MAX))
+        return false;
+    const double dOffset = std::round((*dbHl - record.dLevelDbfs) * 10.0) / 10.0;
+    if (!(dOffset >= OFFSET_DB_MIN && dOffset <= OFFSET_DB_MAX))
+        return false;
+    profile.offsetsDb[record.nFrequency] = dOffset;
+    return true;
 }
 
 std::string ProfileHeader(const SessionInfo& info)
@@ -365,8 +393,9 @@ bool IsGuidedValid(const GuidedHeader& guided)
 
 bool IsInfoValid(const Header& header)
 {
-    return header.startTime && header.nSampleRate && *header.nSampleRate > 0 && header.nInterval &&
-           *header.nInterval > 0 && IsVolumeValid(header) && IsGuidedValid(header.guided);
+    return header.startTime && header.nSampleRate && IsSampleRate(*header.nSampleRate) && header.nInterval &&
+           *header.nInterval >= kIntervalMin && *header.nInterval <= kIntervalMax && IsVolumeValid(header) &&
+           IsGuidedValid(header.guided);
 }
 
 // The verdict comes from the figures by the rule the test itself followed.
@@ -394,13 +423,13 @@ SessionInfo InfoOf(const Header& header)
     return info;
 }
 
-// Written only when the sound server told it.
+// Written only when the sound server told it; a mute read without a volume stays.
 void WriteVolume(std::ostream& out, const SessionInfo& info)
 {
-    if (info.nVolumePercent < 0)
-        return;
-    out << "# " << kVolume << ": " << info.nVolumePercent << '\n'
-        << "# " << kMuted << ": " << (info.bMuted ? "yes" : "no") << '\n';
+    if (info.nVolumePercent >= 0)
+        out << "# " << kVolume << ": " << info.nVolumePercent << '\n';
+    if (info.nVolumePercent >= 0 || info.bMuted)
+        out << "# " << kMuted << ": " << (info.bMuted ? "yes" : "no") << '\n';
 }
 
 } // namespace
@@ -477,8 +506,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
             !ReadGuidedCounts(fields, guidedColumns, *record, session->m_guided))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
-        if (session->m_info.profile)
-            ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile);
+        if (session->m_info.profile && !ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile))
+            return Failure(std::to_string(nLine) + " 行目が読めません");
     }
     if (!session)
         return Failure("測定の結果ではありません");

@@ -141,7 +141,7 @@ TEST_F(SessionCsvTest, UnknownColumnsAreIgnoredAndKnownOnesReadByName)
                              "# comment: added by hand\r\n"
                              "ear,note,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,extra\r\n"
                              "right,\"quiet room, evening\",4000,-25.8,34.2,auto_down,ok,"
-                             "2026-12-16T10:20:00Z,x\r\n";
+                             "2026-12-16T10:20:00+00:00,x\r\n";
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     EXPECT_EQ(read.session->m_info.soundOutput, "Kopfhörer");
@@ -160,8 +160,8 @@ TEST_F(SessionCsvTest, TheSliderLevelIsFoundByNameAmongLaterColumns)
 {
     const std::string text = std::string(kValidHeader) +
                              "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,level_db_hl,slider_dbfs\n"
-                             "left,125,-49.3,10.7,manual,ok,2026-12-16T10:20:00Z,,0.0\n"
-                             "left,250,-38.9,21.1,manual,ok,2026-12-16T10:21:00Z,,\n";
+                             "left,125,-49.3,10.7,manual,ok,2026-12-16T10:20:00+00:00,,0.0\n"
+                             "left,250,-38.9,21.1,manual,ok,2026-12-16T10:21:00+00:00,,\n";
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_EQ(read.session->m_results.size(), 2u);
@@ -343,7 +343,7 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
         kValidHeader + columns + row("inf"),
         kValidHeader + columns + row("-inf"),
         kValidHeader + columns + row("-1e400"),
-        kValidHeader + columns + row("-60.1"),
+        kValidHeader + columns + row("-120.1"),
         kValidHeader + columns + row("0.1"),
         kValidHeader + columns + row("-40,2"),
         std::string(kValidHeader) + "# volume_percent: nan\n" + columns + row("-30.0"),
@@ -360,7 +360,7 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
         EXPECT_FALSE(read.session);
         EXPECT_FALSE(read.error.empty());
     }
-    EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-60.0")).session) << "the range's ends are levels";
+    EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-120.0")).session) << "the range's ends are levels";
 }
 
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
