@@ -59,6 +59,13 @@ std::string OneDecimal(double dValue)
     return error == std::errc() ? std::string(text, end) : std::string();
 }
 
+// The files keep levels to one decimal: a level read is taken as it will be
+// written, so that a file written back reads the same.
+double ToOneDecimal(double dLevel)
+{
+    return std::round(dLevel * 10.0) / 10.0 + 0.0;
+}
+
 // A header value on one line, so that a name can never end the header early.
 std::string OneLine(std::string text)
 {
@@ -175,7 +182,7 @@ std::optional<std::pair<int, double>> ParseRetest(std::string_view text)
     const std::optional<double> difference = ParseNumber<double>(number);
     if (!ear || !difference || !(std::fabs(*difference) <= LEVEL_DBFS_MAX - LEVEL_DBFS_MIN))
         return std::nullopt;
-    return std::pair{*ear, *difference};
+    return std::pair{*ear, ToOneDecimal(*difference)};
 }
 
 // Whole milliseconds, as it is written, so that a file written back reads the same.
@@ -196,6 +203,7 @@ bool IsLevel(std::optional<double> dLevel, double dMin, double dMax)
 {
     return dLevel && *dLevel >= dMin && *dLevel <= dMax;
 }
+
 
 // Returns false when the key is not one of the guided test's.
 bool ReadGuidedLine(std::string_view key, std::string_view value, GuidedHeader& guided)
@@ -270,7 +278,7 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, kFileLevelDbfsMin, LEVEL_DBFS_MAX) ||
         !method || !flag || !recordedAt)
         return std::nullopt;
-    return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
+    return ResultRecord{*ear, *frequency, ToOneDecimal(*level), *method, *flag, *recordedAt};
 }
 
 // The guided test's header lines, when the session has guided results.
@@ -316,7 +324,10 @@ bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::
     if (!column || *column >= fields.size() || fields[*column].empty())
         return true;
     record.sliderDbfs = ParseNumber<double>(fields[*column]);
-    return IsLevel(record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX);
+    if (!IsLevel(record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX))
+        return false;
+    record.sliderDbfs = ToOneDecimal(*record.sliderDbfs);
+    return true;
 }
 
 struct GuidedColumnsAt {
@@ -358,7 +369,7 @@ bool ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_
     const auto dbHl = ParseNumber<double>(fields[*column]);
     if (!IsLevel(dbHl, kFileLevelDbfsMin + OFFSET_DB_MIN, LEVEL_DBFS_MAX + OFFSET_DB_MAX))
         return false;
-    const double dOffset = std::round((*dbHl - record.dLevelDbfs) * 10.0) / 10.0;
+    const double dOffset = ToOneDecimal(*dbHl - record.dLevelDbfs);
     if (!(dOffset >= OFFSET_DB_MIN && dOffset <= OFFSET_DB_MAX))
         return false;
     profile.offsetsDb[record.nFrequency] = dOffset;
