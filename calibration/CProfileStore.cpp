@@ -55,6 +55,24 @@ ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
     return read.text ? ProfileFromJson(*read.text) : ProfileReadResult{std::nullopt, read.error};
 }
 
+bool CProfileStore::Rename(const std::filesystem::path& path, const std::string& name)
+{
+    ProfileReadResult read = Load(path);
+    if (!read.profile)
+        return false;
+    read.profile->name = name;
+    return WriteFileDurably(path, ProfileToJson(*read.profile));
+}
+
+bool CProfileStore::Remove(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::remove(path, error))
+        return false;
+    SyncFolder(path.parent_path());
+    return true;
+}
+
 std::vector<ProfileEntry> CProfileStore::List() const
 {
     std::vector<std::filesystem::path> paths;
