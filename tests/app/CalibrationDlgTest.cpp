@@ -124,7 +124,8 @@ TEST_F(CalibrationDlgTest, AReadingThatIsNoNumberIsRefusedInItsFieldAndNothingIs
         SCOPED_TRACE(c.text);
         field->setText(QString::fromUtf8(c.text));
         EXPECT_TRUE(dlg.m_pSplProblem->text().startsWith(QStringLiteral("1000 Hz: ")));
-        EXPECT_TRUE(dlg.m_pSplProblem->text().contains(QString::fromUtf8(c.why))) << dlg.m_pSplProblem->text().toStdString();
+        const QString problem = dlg.m_pSplProblem->text();
+        EXPECT_TRUE(problem.contains(QString::fromUtf8(c.why))) << problem.toStdString();
         EXPECT_FALSE(field->toolTip().isEmpty()) << "said in the field too";
         dlg.m_pTable->setCurrentCell(0, 0);
         dlg.OnSaveSpl();
@@ -199,7 +200,9 @@ TEST_F(CalibrationDlgTest, TheListShowsUnreadableFilesAndRenamesAndRemovesProfil
     }
     EXPECT_EQ(changes[0], (ProfileKey{"ヘッドホン B", profile.createdAt}));
     EXPECT_EQ(CProfileStore::Load(Profiles() / "a.json").profile->name, "ヘッドホン B");
-    ASSERT_TRUE(WaitFor([&] { return list.m_pList->count() == 2 && list.m_pList->item(0)->text().startsWith("ヘッドホン B"); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return list.m_pList->count() == 2 && list.m_pList->item(0)->text().startsWith("ヘッドホン B");
+    }));
 
     list.m_pList->setCurrentRow(1);
     {

@@ -365,8 +365,9 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
 
 TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
 {
-    const std::string columns = "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl\n";
-    const std::string profile = "# profile: A\n# profile_method: spl\n# profile_created_at: 2026-12-01T10:00:00+09:00\n";
+    const std::string columns = std::string(RESULT_COLUMNS) + "\n";
+    const std::string profile =
+        "# profile: A\n# profile_method: spl\n# profile_created_at: 2026-12-01T10:00:00+09:00\n";
     const auto row = [](const std::string& recordedAt, const char* slider, const char* dbHl) {
         return "left,1000,-30.0,30.0,manual,ok," + recordedAt + "," + slider + "," + dbHl + "\n";
     };
