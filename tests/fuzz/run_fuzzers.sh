@@ -3,7 +3,9 @@
 # any finding: first each kept regression input and seed once, whole, then
 # fuzzing from the seeds. The corpus grows in BUILD/tests/fuzz/run/corpus and
 # is kept between runs; findings land in BUILD/tests/fuzz/run/findings.
-#   tests/fuzz/run_fuzzers.sh BUILD [SECONDS]
+#   tests/fuzz/run_fuzzers.sh BUILD [SECONDS [TARGET...]]
+# TARGET: session_csv, profile, profile_picks, settings, command_line, help_file
+# (all of them unless told).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=${2:-30}
@@ -11,6 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$build/tests/fuzz
 work=$bin/run
 targets=(session_csv profile profile_picks settings command_line help_file)
+[ $# -gt 2 ] && targets=("${@:3}")
 
 rm -rf "$work/seeds"
 mkdir -p "$work"
