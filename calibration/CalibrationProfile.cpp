@@ -1,7 +1,6 @@
 #include "CalibrationProfile.h"
 
 #include <charconv>
-#include <cmath>
 
 #include "JsonFile.h"
 #include "OutputName.h"
