@@ -51,7 +51,7 @@ bool CProfileStore::Save(const CalibrationProfile& profile, const std::filesyste
 
 ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
 {
-    const TextReadResult read = ReadBoundedText(path);
+    const BoundedFileText read = ReadBoundedText(path);
     return read.text ? ProfileFromJson(*read.text) : ProfileReadResult{std::nullopt, read.error};
 }
 

@@ -1,7 +1,5 @@
 #include "JsonFile.h"
 
-#include <fstream>
-
 namespace {
 
 using Json = nlohmann::json;
@@ -27,24 +25,13 @@ JsonReadResult ParseBoundedJson(const std::string& text)
     return {std::move(json), {}};
 }
 
-TextReadResult ReadBoundedText(const std::filesystem::path& path)
+BoundedFileText ReadBoundedText(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {std::nullopt, "ファイルを開けません"};
-    // One byte past the limit: a file that grows meanwhile is still caught.
-    std::string text(MAX_JSON_FILE_BYTES + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad())
-        return {std::nullopt, "ファイルを読めません"};
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > MAX_JSON_FILE_BYTES)
-        return {std::nullopt, "256 KiB を超えるファイルです"};
-    return {std::move(text), {}};
+    return ReadBoundedFile(path, MAX_JSON_FILE_BYTES, "256 KiB を超えるファイルです");
 }
 
 JsonReadResult ReadBoundedJsonFile(const std::filesystem::path& path)
 {
-    const TextReadResult read = ReadBoundedText(path);
+    const BoundedFileText read = ReadBoundedText(path);
     return read.text ? ParseBoundedJson(*read.text) : JsonReadResult{std::nullopt, read.error};
 }

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BoundedFile.h"
+
 // A profile or the picks file is a few kilobytes; anything this large is neither.
 constexpr std::uintmax_t MAX_JSON_FILE_BYTES = 256 * 1024;
 // Neither file nests deeper than four levels; keys of other programs get some room.
@@ -21,10 +23,6 @@ struct JsonReadResult {
 
 // A document nested deeper than MAX_JSON_DEPTH is refused like damaged text.
 JsonReadResult ParseBoundedJson(const std::string& text);
-struct TextReadResult {
-    std::optional<std::string> text;
-    std::string error;
-};
 // A file larger than MAX_JSON_FILE_BYTES is not read.
-TextReadResult ReadBoundedText(const std::filesystem::path& path);
+BoundedFileText ReadBoundedText(const std::filesystem::path& path);
 JsonReadResult ReadBoundedJsonFile(const std::filesystem::path& path);
