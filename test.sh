@@ -101,7 +101,7 @@ echo "== Fuzz targets (libFuzzer + AddressSanitizer + UndefinedBehaviorSanitizer
 if nice -n 19 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMORA_SANITIZE=address -DVELMORA_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null &&
   nice -n 19 cmake --build build-fuzz -j"$jobs" --target velmora_fuzz; then
-  nice -n 19 tests/fuzz/run_fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}" || failed=1
+  FUZZ_FRESH=1 nice -n 19 tests/fuzz/run_fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}" || failed=1
 else
   failed=1
 fi

@@ -2,7 +2,9 @@
 # Runs every fuzz target side by side for SECONDS (30 unless told) and fails on
 # any finding: first each kept regression input and seed once, whole, then
 # fuzzing from the seeds. The corpus grows in BUILD/tests/fuzz/run/corpus and
-# is kept between runs; findings land in BUILD/tests/fuzz/run/findings.
+# is kept between runs; with FUZZ_FRESH=1 (as test.sh runs it) each run starts
+# from the seeds alone, since a grown corpus takes long to load (a help file
+# that hangs waits out its child's 3 s). Findings land in BUILD/tests/fuzz/run/findings.
 #   tests/fuzz/run_fuzzers.sh BUILD [SECONDS [TARGET...]]
 # TARGET: session_csv, profile, profile_picks, settings, command_line, help_file
 # (all of them unless told).
@@ -26,6 +28,7 @@ fuzz_one() {
   local corpus=$work/corpus/$target findings=$work/findings/$target
   local kept=("$work/seeds/$target")
   [ -d "$here/regressions/$target" ] && kept+=("$here/regressions/$target")
+  [ "${FUZZ_FRESH:-0}" = 1 ] && rm -rf "$corpus"
   mkdir -p "$corpus" "$findings"
   local inputs
   mapfile -t inputs < <(find "${kept[@]}" -type f)
