@@ -29,8 +29,6 @@ constexpr int kVolumeMax = 1000;
 constexpr int kSampleRates[] = {44100, 48000};
 constexpr int kIntervalMin = 100;
 constexpr int kIntervalMax = 1000;
-// Levels a file may hold: the engine plays below the slider's range too.
-constexpr double kFileLevelDbfsMin = -120.0;
 // A test has a few hundred trials at most; far beyond, a count is damage.
 constexpr int kCountMax = 10000;
 // A response counts up to 2.5 s after its tone's start; anything past a minute is damage.
@@ -204,7 +202,6 @@ bool IsLevel(std::optional<double> dLevel, double dMin, double dMax)
     return dLevel && *dLevel >= dMin && *dLevel <= dMax;
 }
 
-
 // Returns false when the key is not one of the guided test's.
 bool ReadGuidedLine(std::string_view key, std::string_view value, GuidedHeader& guided)
 {
@@ -275,7 +272,7 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto method = ParseMethod(fields[columns[Method]]);
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
-    if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, kFileLevelDbfsMin, LEVEL_DBFS_MAX) ||
+    if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX) ||
         !method || !flag || !recordedAt)
         return std::nullopt;
     return ResultRecord{*ear, *frequency, ToOneDecimal(*level), *method, *flag, *recordedAt};
@@ -367,7 +364,7 @@ bool ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_
     if (!column || *column >= fields.size() || fields[*column].empty())
         return true;
     const auto dbHl = ParseNumber<double>(fields[*column]);
-    if (!IsLevel(dbHl, kFileLevelDbfsMin + OFFSET_DB_MIN, LEVEL_DBFS_MAX + OFFSET_DB_MAX))
+    if (!IsLevel(dbHl, LEVEL_DBFS_LOWEST + OFFSET_DB_MIN, LEVEL_DBFS_MAX + OFFSET_DB_MAX))
         return false;
     const double dOffset = ToOneDecimal(*dbHl - record.dLevelDbfs);
     if (!(dOffset >= OFFSET_DB_MIN && dOffset <= OFFSET_DB_MAX))

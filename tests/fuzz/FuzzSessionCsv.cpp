@@ -34,7 +34,7 @@ void CheckSession(const CResultSession& session)
     for (const ResultRecord& record : session.m_results) {
         FUZZ_CHECK(record.nEar == EAR_LEFT || record.nEar == EAR_RIGHT);
         FUZZ_CHECK(BandOfFrequency(record.nFrequency));
-        FUZZ_CHECK(Within(record.dLevelDbfs, -120.0, 0.0));
+        FUZZ_CHECK(Within(record.dLevelDbfs, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX));
         FUZZ_CHECK(!record.sliderDbfs || Within(*record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX));
     }
     if (session.m_guided) {
