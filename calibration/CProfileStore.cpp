@@ -55,6 +55,17 @@ ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
     return read.text ? ProfileFromJson(*read.text) : ProfileReadResult{std::nullopt, read.error};
 }
 
+bool CProfileStore::Rewrite(const CalibrationProfile& profile) const
+{
+    for (const ProfileEntry& entry : List()) {
+        const bool bSame = entry.read.profile && entry.read.profile->name == profile.name &&
+                           entry.read.profile->createdAt == profile.createdAt;
+        if (bSame)
+            return Save(profile, entry.path);
+    }
+    return false;
+}
+
 bool CProfileStore::Rename(const std::filesystem::path& path, const std::string& name)
 {
     ProfileReadResult read = Load(path);

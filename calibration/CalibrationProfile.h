@@ -19,8 +19,22 @@ constexpr int VOLUME_PERCENT_MAX = 1000;
 constexpr double LISTENER_DBFS_MIN = -120.0;
 constexpr double LISTENER_DBFS_MAX = 0.0;
 
+// A microphone's offset is the SPL of a full-scale band: every microphone lies
+// far within this.
+constexpr double MICROPHONE_OFFSET_DB_MIN = 0.0;
+constexpr double MICROPHONE_OFFSET_DB_MAX = 200.0;
+
 // The test frequencies a profile may have an offset for.
 bool IsProfileFrequency(int nFrequency);
+
+// The room's microphone measured with the same sound level meter: dB SPL = its
+// band level in dBFS + dOffsetDb, for the source of that name only.
+struct MicrophoneCalibration {
+    std::string source;
+    double dOffsetDb = 0.0;
+
+    bool operator==(const MicrophoneCalibration&) const = default;
+};
 
 struct CalibrationProfile {
     std::string name;
@@ -33,6 +47,7 @@ struct CalibrationProfile {
     bool bEstimatedFrom1000 = false;
     // Biological: each listener's thresholds in dBFS; the offsets are their mean.
     std::vector<FrequencyTable> listeners;
+    std::optional<MicrophoneCalibration> microphone;
     // Keys this program does not know, written back unchanged.
     nlohmann::json unknownKeys = nlohmann::json::object();
 

@@ -1,8 +1,12 @@
 #include "CResultTable.h"
 
+#include <algorithm>
+
 #include "CResultSession.h"
 #include "HearingLevels.h"
+#include "NoiseJudgement.h"
 #include "ResultComparison.h"
+#include "RoomTexts.h"
 
 namespace {
 
@@ -13,12 +17,21 @@ QString Signed(double dValue)
     return (dValue > 0.0 ? QStringLiteral("+") : QString()) + QString::number(dValue + 0.0, 'f', 1);
 }
 
+bool IsNear(const std::vector<std::pair<int, int>>& near, int nEar, int nFrequency)
+{
+    return std::find(near.begin(), near.end(), std::pair{nEar, nFrequency}) != near.end();
+}
+
 QStringList TipRow(const CResultSession& session, int nEar)
 {
+    const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{QString()};
     for (const int nFrequency : TEST_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        row << (record != nullptr ? CResultTable::HowTaken(*record) : QString());
+        QString tip = record != nullptr ? CResultTable::HowTaken(*record) : QString();
+        if (IsNear(near, nEar, nFrequency))
+            tip += QStringLiteral("\n%1 周囲の騒音に近い状態で測りました。").arg(NEAR_NOISE_MARK);
+        row << tip;
     }
     return row << QString();
 }
@@ -37,10 +50,12 @@ QString MethodText(EMethod method)
 
 QStringList LevelRow(const CResultSession& session, int nEar)
 {
+    const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
     for (const int nFrequency : TEST_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        row << (record != nullptr ? CResultTable::LevelText(*record) : QString());
+        const QString mark = IsNear(near, nEar, nFrequency) ? NEAR_NOISE_MARK : QString();
+        row << (record != nullptr ? CResultTable::LevelText(*record) + mark : QString());
     }
     const auto average = FourFrequencyAverage(session, nEar);
     row << (average ? QString::number(*average, 'f', 1) : QString());

@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckTable(profile.offsets, OFFSET_DB_MIN, OFFSET_DB_MAX);
     for (const FrequencyTable& listener : profile.listeners)
         CheckTable(listener, LISTENER_DBFS_MIN, LISTENER_DBFS_MAX);
+    FUZZ_CHECK(!profile.microphone || (profile.microphone->dOffsetDb >= MICROPHONE_OFFSET_DB_MIN &&
+                                       profile.microphone->dOffsetDb <= MICROPHONE_OFFSET_DB_MAX));
     const std::string written = ProfileToJson(profile);
     const ProfileReadResult again = ProfileFromJson(written);
     FUZZ_CHECK(again.profile);

@@ -58,6 +58,7 @@ CalibrationProfile Profile(ECalibrationMethod method, const std::string& output)
     else
         profile.bEstimatedFrom1000 = true;
     profile.unknownKeys = {{"earphone_model", "HD 280"}};
+    profile.microphone = MicrophoneCalibration{"Built-in Audio Analog Stereo マイク", 121.5};
     return profile;
 }
 
