@@ -33,6 +33,13 @@ constexpr int kIntervalMax = 1000;
 constexpr int kCountMax = 10000;
 // A response counts up to 2.5 s after its tone's start; anything past a minute is damage.
 constexpr double kMedianMaxMs = 60000.0;
+// A band the microphone heard: from its floor (−150 dBFS) to a little above full
+// scale; its rise over the room's baseline, and in dB SPL with a microphone's
+// offset of at most 200 dB, within what those levels allow.
+constexpr double kNoiseDbfsMin = -150.0;
+constexpr double kNoiseDbfsMax = 10.0;
+constexpr double kNoiseRiseMaxDb = 200.0;
+constexpr double kNoiseDbSplMax = 210.0;
 constexpr std::string_view kProfile = "profile";
 constexpr std::string_view kProfileMethod = "profile_method";
 constexpr std::string_view kProfileCreatedAt = "profile_created_at";
@@ -394,12 +401,18 @@ bool ReadNoise(const std::vector<std::string>& fields, const GuidedColumnsAt& co
     const std::optional<double> dMedian = ParseNumber<double>(median);
     const std::optional<double> dRise = ParseNumber<double>(rise);
     const std::optional<int> nRepeats = ParseCount(repeats);
-    if (!dMedian || !std::isfinite(*dMedian) || !dRise || !std::isfinite(*dRise) || !nRepeats)
+    if (!IsLevel(dMedian, kNoiseDbfsMin, kNoiseDbfsMax) || !IsLevel(dRise, -kNoiseRiseMaxDb, kNoiseRiseMaxDb) ||
+        !nRepeats)
         return false;
-    if (!spl.empty() && !(noise.dMedianDbSpl = ParseNumber<double>(spl)))
-        return false;
-    noise.dMedianDbfs = *dMedian;
-    noise.dRiseDb = *dRise;
+    if (!spl.empty()) {
+        const std::optional<double> dSpl = ParseNumber<double>(spl);
+        if (!IsLevel(dSpl, kNoiseDbfsMin, kNoiseDbSplMax))
+            return false;
+        noise.dMedianDbSpl = ToOneDecimal(*dSpl);
+    }
+    // Taken as they are written back: to one decimal.
+    noise.dMedianDbfs = ToOneDecimal(*dMedian);
+    noise.dRiseDb = ToOneDecimal(*dRise);
     noise.nRepeats = *nRepeats;
     if (!guided)
         return true;

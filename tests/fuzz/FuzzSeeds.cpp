@@ -39,6 +39,8 @@ CResultSession Session(bool bGuided, bool bProfile)
         guided.dMedianResponseMs = 420.0;
         guided.retest = std::pair{EAR_RIGHT, 5.0};
         guided.counts[{EAR_LEFT, 4000}] = {3, 2};
+        guided.counts[{EAR_LEFT, 4000}].noise = ThresholdNoise{-72.4, 3.1, 38.2, 1};
+        guided.bNoiseWatched = true;
         session.m_guided = guided;
     }
     return session;

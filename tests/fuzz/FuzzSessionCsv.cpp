@@ -42,8 +42,14 @@ void CheckSession(const CResultSession& session)
         FUZZ_CHECK(guided.nFalseAlarms >= 0 && guided.nCatchTrials >= 0);
         FUZZ_CHECK(!guided.dMedianResponseMs || Within(*guided.dMedianResponseMs, 0.0, 60000.0));
         FUZZ_CHECK(!guided.retest || std::isfinite(guided.retest->second));
-        for (const auto& [channel, counts] : guided.counts)
+        for (const auto& [channel, counts] : guided.counts) {
             FUZZ_CHECK(counts.nResponses >= 0 && counts.nResponses <= counts.nAscents);
+            if (counts.noise) {
+                FUZZ_CHECK(Within(counts.noise->dMedianDbfs, -150.0, 10.0));
+                FUZZ_CHECK(std::isfinite(counts.noise->dRiseDb));
+                FUZZ_CHECK(!counts.noise->dMedianDbSpl || std::isfinite(*counts.noise->dMedianDbSpl));
+            }
+        }
     }
 }
 

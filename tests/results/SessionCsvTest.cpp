@@ -426,6 +426,13 @@ TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
         return std::string("# started_at: 2026-12-16T11:15:00+01:00\n# sample_rate_hz: ") + rate +
                "\n# interval_ms: " + interval + "\n";
     };
+    // A watched guided row whose noise columns hold fields.
+    const auto noise = [](const char* fields) {
+        return std::string(kValidHeader) +
+               "# guided_false_alarms: 0\n# guided_catch_trials: 2\n# guided_room_noise: watched\n" +
+               RESULT_COLUMNS + ",ascents,responses,noise_dbfs,noise_rise_db,noise_db_spl,noise_repeats\n" +
+               "left,1000,-30.0,30.0,guided,ok,2026-12-16T11:16:00+01:00,,,3,2," + fields + "\n";
+    };
     const struct {
         const char* what;
         std::string text;
@@ -452,6 +459,12 @@ TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
         {"offset without its colon", kValidHeader + columns + row("2026-12-16T11:16:00+0100", "", "")},
         {"no offset", kValidHeader + columns + row("2026-12-16T11:16:00", "", "")},
         {"second 60", kValidHeader + columns + row("2026-12-16T11:16:60+01:00", "", "")},
+        {"noise nan", noise("nan,3.0,,0")},
+        {"noise far beyond full scale", noise("1e300,3.0,,0")},
+        {"noise below the microphone's floor", noise("-150.1,3.0,,0")},
+        {"noise rise infinite", noise("-70.0,inf,,0")},
+        {"noise in dB SPL nan", noise("-70.0,3.0,nan,0")},
+        {"noise in dB SPL huge", noise("-70.0,3.0,1e30,0")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,6 +477,10 @@ TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
     ASSERT_TRUE(read.session) << "the ends of every range are read: " << read.error;
     EXPECT_EQ(read.session->m_results[0].recordedAt, 1835481599 /* 2028-02-29T23:59:59Z */ + 12 * 3600);
     EXPECT_EQ(read.session->m_info.profile->OffsetAt(1000), 130.0);
+    const CsvReadResult noisy = SessionFromCsv(noise("-150.0,-3.04,45.06,1"));
+    ASSERT_TRUE(noisy.session) << noisy.error;
+    const ThresholdNoise heard = *noisy.session->m_guided->counts.at({EAR_LEFT, 1000}).noise;
+    EXPECT_EQ(heard, (ThresholdNoise{-150.0, -3.0, 45.1, 1})) << "taken to the one decimal written back";
 }
 
 TEST_F(SessionCsvTest, AMuteWithoutAVolumeIsKeptOnRewrite)
