@@ -30,11 +30,14 @@ public:
         std::function<bool(int nFrequency, int nEar, double dDbfs)> play;
         std::function<void()> stop;
     };
-    // onSaved: a profile was written; it is the one to use from the next session.
+    // onSaved: a profile was written; it is the one to use from the next session
+    // (and the session on screen takes it at once when measured at its output and volume).
     CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void(const ProfileKey&)> onSaved,
                     QWidget* parent = nullptr);
 
     void OnPlay(int nRow);
+    // The steady tone ended elsewhere (a channel or the guided test took the engine).
+    void OnToneEnded();
     void OnSaveSpl();
     void OnAddListener();
     void OnSaveBiological();
@@ -52,6 +55,7 @@ public:
     QTableWidget* m_pTable; // frequency, RETSPL, the meter's dB SPL
     QCheckBox* m_pOnly1000;
     QLabel* m_pOutput;
+    QLabel* m_pPlaying; // the frequency of the steady tone, or none
     QLabel* m_pListeners;
     // Why a meter's reading cannot be taken, under the table; empty when all can.
     QLabel* m_pSplProblem;
@@ -81,9 +85,12 @@ private:
     int ShowFirstSplProblem();
     // Written off the window thread; the person is told when it is done.
     void Save(const CalibrationProfile& profile);
-    void OnSaved(bool bSaved, const std::filesystem::path& folder, const ProfileKey& key);
+    void OnSaved(bool bSaved, const std::filesystem::path& folder, const CalibrationProfile& profile);
     // The full profile the session is measured with, as the finder read it.
     const CalibrationProfile* ProfileInUse() const;
+    bool AppliesNow(const CalibrationProfile& profile) const;
+    void StopTone();
+    void ShowPlaying(int nFrequency);
 
     CResultsKeeper* m_pKeeper;
     Sound m_sound;

@@ -1,6 +1,7 @@
 #pragma once
 // The help window: shows the pages of a compiled HTML help file and follows
 // the file's own links and pictures. Links leading out of the file show nothing.
+// Above the page, 戻る goes back and 目次 shows the index.
 #include <QTextBrowser>
 #include <atomic>
 #include <memory>
@@ -30,12 +31,17 @@ public:
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     CHelpViewer(std::string path, QWidget* caller);
     // The file read again; null when the window was closed meanwhile, and then
     // this window may be gone too.
     static std::shared_ptr<CChmFile> Read(CHelpViewer* viewer, const std::string& path);
+    // 戻る and 目次, in a bar above the page.
+    void BuildBar();
+    // Beside the caller, wholly on its screen.
+    void PlaceOnScreen(const QWidget* caller);
     void ShowTopic(const char* topic);
     static CHelpViewer* FindOpen(QWidget* caller, const char* path);
     static std::string ObjectPath(const QUrl& name);
@@ -45,6 +51,7 @@ private:
     // While a read runs: its wait, and the flag that stops it.
     QEventLoop* m_pOpening = nullptr;
     std::shared_ptr<std::atomic<bool>> m_pCancelled;
+    QWidget* m_pBar = nullptr;
 };
 
 // The help call: uCommand HH_DISPLAY_TOPIC with dwData the topic's name.

@@ -144,7 +144,8 @@ TEST_F(CalibrationDlgTest, AReadingThatIsNoNumberIsRefusedInItsFieldAndNothingIs
     CModalAnswerer answerer;
     dlg.OnSaveSpl();
     ASSERT_TRUE(WaitFor([&] { return !answerer.m_seen.isEmpty(); }));
-    EXPECT_EQ(answerer.m_seen, QStringList{QStringLiteral("校正を保存しました。次の測定から使われます。")});
+    ASSERT_EQ(answerer.m_seen.size(), 1);
+    EXPECT_TRUE(answerer.m_seen.front().startsWith(QStringLiteral("校正を保存しました。")));
     EXPECT_EQ(ProfileFiles(), 1u) << "only the valid fields were ever saved";
     const std::vector<CalibrationProfile> saved = CProfileStore(Profiles()).Profiles();
     ASSERT_EQ(saved.size(), 1u);
