@@ -53,7 +53,9 @@ std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, cons
 {
     std::map<int, HearingLevel> levels;
     for (const ResultRecord& record : session.m_results) {
-        const std::optional<double> dbHl = record.nEar == nEar ? RecordDbHl(record, profile) : std::nullopt;
+        // A dilemma or a possible shadow is no threshold to grade.
+        const bool bCounts = record.nEar == nEar && record.CountsAsThreshold();
+        const std::optional<double> dbHl = bCounts ? RecordDbHl(record, profile) : std::nullopt;
         if (!dbHl)
             continue;
         // Out-of-range results lie at the end of the range they left.

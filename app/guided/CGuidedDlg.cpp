@@ -22,6 +22,7 @@
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
+#include "MaskingLevel.h"
 #include "MessageBox.h"
 #include "RoomTexts.h"
 #include "SafetyCap.h"
@@ -46,6 +47,10 @@ QString ThresholdLine(const GuidedThreshold& t)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
         line += QStringLiteral(" (最小まで聞こえた)");
+    else if (t.flag == EThresholdFlag::MaskingDilemma)
+        line += QStringLiteral(" (マスキングのジレンマ: しきい値は求められません)");
+    if (t.bMaskingNeeded)
+        line += t.dMaskingDbfs ? QStringLiteral(" (マスキングあり)") : QStringLiteral(" (陰影の可能性)");
     return line;
 }
 
@@ -334,8 +339,12 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
         return;
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-    for (int nFrequency : plan.frequencies)
-        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+    const SessionProfile* pProfile = profile ? &*profile : nullptr;
+    for (int nFrequency : plan.frequencies) {
+        plan.maxDbfs[nFrequency] = CapDbfs(pProfile, nFrequency);
+        plan.maxMaskingDbfs[nFrequency] = MaxMaskingDbfs(pProfile, nFrequency);
+    }
+    plan.earphone = profile ? profile->earphone : EEarphoneType::Circumaural;
     m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
     m_bUnderWay = true;
@@ -411,6 +420,14 @@ void CGuidedDlg::AdvanceSearch()
         const GuidedPresentation& p = *presentation;
         if (!ConfirmLoud(p))
             return;
+        // The noise is continuous through the masked search, catch trials too.
+        const std::optional<double> dNoise =
+            p.dMaskingDbfs ? std::optional(NoiseDbfsForMasking(p.nFrequency, *p.dMaskingDbfs)) : std::nullopt;
+        if (!m_sound.SetMasking(p.nEar, p.nFrequency, dNoise)) {
+            AfxMessageBox("メモリが足りません。マスキングの雑音を作れないため、測定を終了します。");
+            Finish();
+            return;
+        }
         const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                              : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                             p.nLengthFrames);
@@ -429,8 +446,10 @@ void CGuidedDlg::AdvanceSearch()
 // test goes on after a fresh gap.
 bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
 {
-    if (presentation.bCatch || !m_isLoudCleared ||
-        m_isLoudCleared(presentation.nFrequency, presentation.dLevelDbfs))
+    // The masking noise counts at the tone level it masks: dB EM as dB HL.
+    const double dLoudest = std::max(presentation.bCatch ? GUIDED_LEVEL_MIN : presentation.dLevelDbfs,
+                                     presentation.dMaskingDbfs.value_or(GUIDED_LEVEL_MIN));
+    if (!m_isLoudCleared || m_isLoudCleared(presentation.nFrequency, dLoudest))
         return true;
     OnPause();
     const bool bYes = m_askLoud();
@@ -465,10 +484,12 @@ void CGuidedDlg::ShowProgress()
 {
     const GuidedItem* item = m_procedure->CurrentItem();
     if (item != nullptr) {
-        m_pSearch->m_pCurrent->setText(QStringLiteral("%1  %2 Hz%3")
-                                           .arg(GuidedEarText(item->nEar))
-                                           .arg(item->nFrequency)
-                                           .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
+        const QString note = item->bRetest  ? QStringLiteral(" (再測定)")
+                             : item->bMasked ? QStringLiteral(" (マスキング)")
+                                             : QString();
+        m_pSearch->m_pCurrent->setText(
+            QStringLiteral("%1  %2 Hz%3").arg(GuidedEarText(item->nEar)).arg(item->nFrequency).arg(note));
+        m_pSearch->ShowMaskingNote(item->bMasked);
     }
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
     m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());

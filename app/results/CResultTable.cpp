@@ -88,10 +88,7 @@ QStringList HearingLevelRow(const CResultSession& session, int nEar)
     for (const int nFrequency : TEST_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         const std::optional<double> dbHl = record != nullptr ? RecordDbHl(*record, *session.m_info.profile) : std::nullopt;
-        const QString mark = !dbHl || record->flag == EFlag::Ok ? QString()
-                             : record->flag == EFlag::AboveRange ? QStringLiteral(">")
-                                                                 : QStringLiteral("<");
-        row << (dbHl ? mark + QString::number(*dbHl, 'f', 1) : QString());
+        row << (dbHl ? CResultTable::MarkedLevel(*record, *dbHl) : QString());
     }
     const auto average = HearingAverage(levels, EAverage::FourB);
     row << (average ? QString::number(average->dDbHl, 'f', 1) : QString());
@@ -129,6 +126,8 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
 }
 
 const QString CResultTable::RAMP_MARK = QStringLiteral("*");
+const QString CResultTable::MASKED_MARK = QStringLiteral("M");
+const QString CResultTable::DOUBT_MARK = QStringLiteral("?");
 
 int CResultTable::EarOfRow(int nRow)
 {
@@ -137,17 +136,35 @@ int CResultTable::EarOfRow(int nRow)
 
 QString CResultTable::LevelText(const ResultRecord& record)
 {
-    const QString level = QString::number(record.LevelDb(), 'f', 1);
+    return MarkedLevel(record, record.LevelDb());
+}
+
+QString CResultTable::MarkedLevel(const ResultRecord& record, double dLevel)
+{
+    const QString level = QString::number(dLevel, 'f', 1);
+    if (!record.CountsAsThreshold())
+        return level + DOUBT_MARK;
     if (record.flag == EFlag::AboveRange)
         return QStringLiteral(">") + level;
     if (record.flag == EFlag::BelowRange)
         return QStringLiteral("<") + level;
+    if (record.maskingDbfs)
+        return level + MASKED_MARK;
     return record.BelowSlider() ? level + RAMP_MARK : level;
 }
 
 QString CResultTable::HowTaken(const ResultRecord& record)
 {
     QString text = QStringLiteral("測定: ") + MethodText(record.method);
+    if (record.flag == EFlag::MaskingDilemma)
+        text += QStringLiteral("\n%1 マスキングのジレンマ: 雑音を強めても値が定まらず、しきい値ではありません。")
+                    .arg(DOUBT_MARK);
+    else if (record.PossibleShadow())
+        text += QStringLiteral("\n%1 陰影の可能性: マスキングが必要でしたが中止されました。"
+                               "反対側の耳で聞こえた音かもしれません。")
+                    .arg(DOUBT_MARK);
+    else if (record.maskingDbfs)
+        text += QStringLiteral("\n%1 反対側の耳に雑音を流して (マスキング) 測りました。").arg(MASKED_MARK);
     if (record.BelowSlider()) {
         const double dSliderDb = *record.sliderDbfs - LEVEL_DBFS_MIN;
         text += QStringLiteral("\n%1 鳴った音は %2 dB で、スライダーの %3 dB に届いていません"

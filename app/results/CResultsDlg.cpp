@@ -23,6 +23,7 @@
 #include "CAudiogramView.h"
 #include "CReportWriter.h"
 #include "CHearingSummary.h"
+#include "CMaskingSummary.h"
 #include "CProfilePicker.h"
 #include "CResultSummary.h"
 #include "RoomTexts.h"
@@ -278,7 +279,9 @@ void CResultsDlg::Refresh()
     if (m_deleted && session.Find(m_deleted->nEar, m_deleted->nFrequency) != nullptr)
         m_deleted.reset();
     m_pUndoDelete->setEnabled(m_deleted.has_value());
-    QStringList hearing = CHearingSummary::Lines(session);
+    QStringList hearing = CHearingSummary::Lines(session) + CMaskingSummary::Lines(session);
+    // What a one-sided result may mean comes first.
+    hearing = CMaskingSummary::Advice(session, Baseline()) + hearing;
     const QString mismatch = CHearingSummary::VolumeMismatch(m_pKeeper->m_found, session);
     if (!mismatch.isEmpty())
         hearing.prepend(mismatch);

@@ -15,6 +15,7 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedSound.h"
 #include "CGuidedTextPage.h"
+#include "CMaskingNoise.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "VelmoraDlgFixture.h"
@@ -348,6 +349,49 @@ TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesI
     ASSERT_TRUE(session.m_guided);
     EXPECT_EQ(session.m_guided->retest, (std::pair{GUIDED_EAR_RIGHT, 0.0}));
     EXPECT_EQ(session.m_guided->counts.size(), 4u);
+}
+
+// A dead-ish left ear 45 dB worse than the right: once both are known at
+// 1000 Hz the left is searched again with noise in the right ear, which the
+// window plays on the engine and tells the person to ignore.
+TEST_F(GuidedDlgTest, AMaskedSearchPlaysTheNoiseInTheOtherEarAndSaysSo)
+{
+    m_card.StartRealTime();
+    StartScreening();
+    CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+    std::int64_t nNow = std::int64_t{1} << 40;
+    while (procedure.CurrentItem() != nullptr && !procedure.CurrentItem()->bMasked) {
+        const auto p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        procedure.Started(p->nStartFrame);
+        if (!p->bCatch && p->dLevelDbfs >= (p->nEar == GUIDED_EAR_RIGHT ? -55.0 : -10.0))
+            procedure.Press(p->nStartFrame + p->nLengthFrames / 2);
+        nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
+    }
+    ASSERT_NE(procedure.CurrentItem(), nullptr);
+    EXPECT_EQ(procedure.CurrentItem()->nEar, GUIDED_EAR_LEFT);
+    // Back on the card's own clock.
+    m_pGuided->OnPause();
+    m_pGuided->OnResume();
+    const CMaskingNoise& noise = m_pDlg->m_pSynth->m_MaskingNoise;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!noise.IsSounding() && std::chrono::steady_clock::now() < deadline) {
+        m_pDlg->DispatchPostedMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(noise.IsSounding());
+    EXPECT_EQ(noise.m_nEar, GUIDED_EAR_RIGHT);
+    // From the right ear's −55 + 10 dB, as the 1000 Hz noise's own level (+6 dB).
+    EXPECT_NEAR(20.0 * std::log10(noise.m_dAmplitude), -45.0 + 6.0, 1e-9);
+    EXPECT_FALSE(m_pGuided->m_pSearch->m_pMaskingNote->isHidden());
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pCurrent->text().contains(QStringLiteral("マスキング")));
+
+    m_pGuided->OnStop();
+    EXPECT_FALSE(noise.IsSounding()) << "the channels must not inherit the noise";
+    const ResultRecord* left = m_pDlg->m_pResults->m_session.Find(EAR_LEFT, 1000);
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->PossibleShadow());
+    EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("陰影の可能性")));
 }
 
 // A session measured with a profile under which the familiarisation's first

@@ -31,7 +31,12 @@ CResultSession Session(bool bGuided, bool bProfile)
     CResultSession session(info);
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61, -42.0});
     session.Record({EAR_LEFT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 62});
-    session.Record({EAR_LEFT, 4000, 0.0, bGuided ? EMethod::Guided : EMethod::AutoUp, EFlag::AboveRange, kStart + 63});
+    ResultRecord loud{EAR_LEFT, 4000, 0.0, bGuided ? EMethod::Guided : EMethod::AutoUp, EFlag::AboveRange, kStart + 63};
+    if (bGuided) {
+        loud.bMaskingNeeded = true;
+        loud.maskingDbfs = -35.0;
+    }
+    session.Record(loud);
     if (bGuided) {
         GuidedFigures guided;
         guided.nFalseAlarms = 1;

@@ -36,6 +36,7 @@ void CheckSession(const CResultSession& session)
         FUZZ_CHECK(BandOfFrequency(record.nFrequency));
         FUZZ_CHECK(Within(record.dLevelDbfs, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX));
         FUZZ_CHECK(!record.sliderDbfs || Within(*record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX));
+        FUZZ_CHECK(!record.maskingDbfs || Within(*record.maskingDbfs, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX));
     }
     if (session.m_guided) {
         const GuidedFigures& guided = *session.m_guided;

@@ -426,6 +426,11 @@ TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
         return std::string("# started_at: 2026-12-16T11:15:00+01:00\n# sample_rate_hz: ") + rate +
                "\n# interval_ms: " + interval + "\n";
     };
+    const auto masked = [](const char* field) {
+        return std::string(kValidHeader) + "# guided_false_alarms: 0\n# guided_catch_trials: 2\n" + RESULT_COLUMNS +
+               ",ascents,responses,masking_dbfs\nleft,1000,-30.0,30.0,guided,ok,2026-12-16T11:16:00+01:00,,,3,2," +
+               field + "\n";
+    };
     // A watched guided row whose noise columns hold fields.
     const auto noise = [](const char* fields) {
         return std::string(kValidHeader) +
@@ -465,6 +470,9 @@ TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
         {"noise rise infinite", noise("-70.0,inf,,0")},
         {"noise in dB SPL nan", noise("-70.0,3.0,nan,0")},
         {"noise in dB SPL huge", noise("-70.0,3.0,1e30,0")},
+        {"masking nan", masked("nan")},
+        {"masking above full scale", masked("0.1")},
+        {"masking huge", masked("-1e300")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
