@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "ProfileOffsets.h"
+
 namespace {
 
 constexpr int kFormat = 1;
@@ -91,7 +93,14 @@ bool ReadRequired(const Json& json, CalibrationProfile& profile)
 
 SessionProfile CalibrationProfile::ForSession() const
 {
-    return {name, std::string(CalibrationMethodName(method)), createdAt, offsets};
+    SessionProfile session{name, std::string(CalibrationMethodName(method)), createdAt, offsets, {}};
+    if (!offsets.count(ESTIMATED_FREQUENCY)) {
+        if (const std::optional<double> dEstimate = EstimatedOffset6000(offsets)) {
+            session.offsetsDb[ESTIMATED_FREQUENCY] = std::round(*dEstimate * 10.0) / 10.0;
+            session.estimatedHz.insert(ESTIMATED_FREQUENCY);
+        }
+    }
+    return session;
 }
 
 std::string_view CalibrationMethodName(ECalibrationMethod method)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ReliabilityRule.h"
+
 namespace {
 
 // Seconds per threshold assumed before the first one is found.
@@ -38,18 +40,26 @@ void CGuidedProcedure::StartItem()
     if (IsFinished())
         return;
     const GuidedItem& item = m_items[m_nItem];
-    m_search.emplace(item.bFamiliarise, StartLevelOfNextItem(), MaxLevelAt(m_plan, item.nFrequency));
+    const GuidedScale scale = ScaleAt(m_plan, item.nFrequency);
+    const std::optional<double> dStart = StartLevelOfNextItem();
+    m_search.emplace(item.bFamiliarise || !dStart, dStart.value_or(scale.dFamiliarise), scale);
 }
 
-double CGuidedProcedure::StartLevelOfNextItem() const
+// 10 dB below the ear's last threshold, so that the first ascent starts unheard;
+// the retest below the ear's first 1000 Hz threshold. Nothing when there is none.
+std::optional<double> CGuidedProcedure::StartLevelOfNextItem() const
 {
-    // 10 dB below the ear's last threshold: the first ascent starts unheard.
-    const int nEar = m_items[m_nItem].nEar;
-    for (auto it = m_thresholds.rbegin(); it != m_thresholds.rend(); ++it) {
-        if (it->nEar == nEar)
-            return ClampLevel(it->dLevelDbfs - 10.0);
+    const GuidedItem& item = m_items[m_nItem];
+    const GuidedThreshold* pFrom = nullptr;
+    for (const GuidedThreshold& t : m_thresholds) {
+        if (t.nEar == item.nEar && (!item.bRetest || t.nFrequency == RETEST_FREQUENCY))
+            pFrom = &t;
+        if (pFrom != nullptr && item.bRetest)
+            break;
     }
-    return FAMILIARISATION_START_DBFS;
+    if (pFrom == nullptr)
+        return std::nullopt;
+    return ScaleAt(m_plan, pFrom->nFrequency).LevelOf(pFrom->dLevelDbfs) - 10.0;
 }
 
 std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
@@ -71,7 +81,7 @@ GuidedPresentation CGuidedProcedure::MakePresentation(std::int64_t nNowFrame)
     const double dGap = std::uniform_real_distribution<double>(m_plan.dGapMinSeconds, m_plan.dGapMaxSeconds)(m_rng);
     const std::int64_t nStart = std::max(m_nLastEnd.value_or(nNowFrame) + Frames(dGap), nNowFrame);
     const bool bCatch = m_catch.Next(m_rng);
-    return {item.nEar, item.nFrequency, m_search->Level(), bCatch, nStart, Frames(m_plan.dToneSeconds)};
+    return {item.nEar, item.nFrequency, m_search->LevelDbfs(), bCatch, nStart, Frames(m_plan.dToneSeconds)};
 }
 
 void CGuidedProcedure::Started(std::int64_t nStartFrame)
@@ -100,12 +110,13 @@ void CGuidedProcedure::Press(std::int64_t nFrame)
             return;
         }
     }
-    // Outside every window: one false alarm per gap, however many presses.
+    // Outside every window: one gap press per gap, however many presses; counted
+    // apart from the catch trials' false alarms.
     const std::int64_t nGap = m_current && nFrame > WindowEnd(m_current->presentation)
                                   ? WindowEnd(m_current->presentation) : m_nLastWindowEnd;
     if (m_nAlarmedGap != nGap) {
         m_nAlarmedGap = nGap;
-        m_tally.AddFalseAlarm();
+        m_tally.AddGapPress();
     }
 }
 
@@ -146,6 +157,13 @@ void CGuidedProcedure::Score()
 void CGuidedProcedure::FinishItem()
 {
     const GuidedItem& item = m_items[m_nItem];
+    if (m_search->IsFailed() && !m_bInstructedAgain) {
+        // Once more from familiarisation, after the person is told again what to do.
+        m_bInstructedAgain = true;
+        m_search.emplace(true, 0.0, ScaleAt(m_plan, item.nFrequency));
+        return;
+    }
+    m_bInstructedAgain = false;
     const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
     if (item.bRetest)
         KeepRetest(result);
@@ -160,10 +178,16 @@ void CGuidedProcedure::KeepRetest(const GuidedThreshold& retest)
     auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
         return t.nEar == retest.nEar && t.nFrequency == retest.nFrequency;
     });
-    if (first == m_thresholds.end())
+    if (first == m_thresholds.end() || retest.flag == EThresholdFlag::Unreliable)
         return;
-    m_tally.SetRetest(retest.nEar, retest.dLevelDbfs - first->dLevelDbfs);
-    if (retest.dLevelDbfs < first->dLevelDbfs)
+    if (first->flag == EThresholdFlag::Unreliable) {
+        *first = retest;
+        return;
+    }
+    // Within 5 dB the lower of the two; beyond, the retest, and the figures flag it.
+    const double dDifference = retest.dLevelDbfs - first->dLevelDbfs;
+    m_tally.SetRetest(retest.nEar, dDifference);
+    if (dDifference < 0.0 || IsRetestFlagged(dDifference))
         *first = retest;
 }
 

@@ -41,8 +41,11 @@ public:
     void LowerCaps(const std::map<int, double>& maxDbfs);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
+    // The current frequency is searched a second time, its first search having
+    // found no level answered reliably: the person is to be told again what to do.
+    bool IsInstructedAgain() const { return m_bInstructedAgain; }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower
-    // of the test and the retest.
+    // of the test and the retest within 5 dB, the retest beyond.
     const std::vector<GuidedThreshold>& Thresholds() const { return m_thresholds; }
     GuidedReliability Reliability() const { return m_tally.Figures(); }
 
@@ -66,7 +69,7 @@ private:
     void Score();
     void FinishItem();
     void KeepRetest(const GuidedThreshold& retest);
-    double StartLevelOfNextItem() const;
+    std::optional<double> StartLevelOfNextItem() const;
     GuidedPresentation MakePresentation(std::int64_t nNowFrame);
     std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     std::int64_t Frames(double dSeconds) const;
@@ -78,6 +81,7 @@ private:
     std::vector<GuidedItem> m_items;
     std::size_t m_nItem = 0;
     std::optional<CThresholdSearch> m_search;
+    bool m_bInstructedAgain = false;
     std::vector<GuidedThreshold> m_thresholds;
     std::optional<Pending> m_current;
     std::optional<std::int64_t> m_nLastEnd;   // the last tone's end, the next gap's start

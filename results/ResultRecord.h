@@ -6,7 +6,9 @@
 #include <string_view>
 
 enum class EMethod { Manual, AutoUp, AutoDown, Guided };
-enum class EFlag { Ok, AboveRange, BelowRange };
+// Unreliable: a guided search found no level answered in half of its ascents,
+// twice; such a result is shown but left out of every average and verdict.
+enum class EFlag { Ok, AboveRange, BelowRange, Unreliable };
 
 constexpr int EAR_LEFT = 0;
 constexpr int EAR_RIGHT = 1;
@@ -17,7 +19,7 @@ constexpr double LEVEL_DBFS_MAX = 0.0;
 
 struct ResultRecord {
     int nEar;          // EAR_LEFT or EAR_RIGHT
-    int nFrequency;    // Hz, one of the ten test frequencies
+    int nFrequency;    // Hz, one of RESULT_FREQUENCIES
     double dLevelDbfs; // one decimal, LEVEL_DBFS_MIN … LEVEL_DBFS_MAX
     EMethod method;
     EFlag flag;
@@ -29,6 +31,7 @@ struct ResultRecord {
     // The burst played stayed below the slider's level: the ramp had not
     // reached it, or the slider moved after the burst began.
     bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
+    bool IsReliable() const { return flag != EFlag::Unreliable; }
 };
 
 // dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.
@@ -41,6 +44,9 @@ std::optional<int> ParseEar(std::string_view text);
 std::optional<EMethod> ParseMethod(std::string_view text);
 std::optional<EFlag> ParseFlag(std::string_view text);
 
-// Index 0 … 9 of a test frequency, or nothing for any other value.
-std::optional<int> BandOfFrequency(int nFrequency);
+// The channels' ten test frequencies.
 extern const int TEST_FREQUENCIES[10];
+// The frequencies a result may have: the channels' and the guided test's 6000 Hz.
+constexpr int RESULT_FREQUENCY_COUNT = 11;
+extern const int RESULT_FREQUENCIES[RESULT_FREQUENCY_COUNT];
+bool IsResultFrequency(int nFrequency);
