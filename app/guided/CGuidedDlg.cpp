@@ -35,14 +35,20 @@ constexpr int EAR_CHECK_ANSWERS = 2;
 // A set-up tone is queued this long before it can still be gated exactly.
 constexpr double LOOKAHEAD_SECONDS = 0.25;
 
-QString ThresholdLine(const GuidedThreshold& t)
+// In dB HL where the profile has an offset, in dBFS otherwise.
+QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan)
 {
-    QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
-                       .arg(QString::number(RecordedLevelDbfs(t) - GUIDED_LEVEL_MIN, 'f', 1));
+    const auto offset = plan.offsetsDb.find(t.nFrequency);
+    const QString level = offset != plan.offsetsDb.end()
+                              ? QString::number(RecordedLevelDbfs(t) + offset->second, 'f', 1) + QStringLiteral(" dB HL")
+                              : QString::number(RecordedLevelDbfs(t), 'f', 1) + QStringLiteral(" dBFS");
+    QString line = QStringLiteral("%1 %2 Hz: %3").arg(GuidedEarText(t.nEar)).arg(t.nFrequency).arg(level);
     if (t.flag == EThresholdFlag::AboveRange)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
         line += QStringLiteral(" (最小まで聞こえた)");
+    else if (t.flag == EThresholdFlag::Unreliable)
+        line += QStringLiteral(" (反応が安定せず、しきい値を決められませんでした)");
     return line;
 }
 
@@ -263,8 +269,12 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
         return;
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-    for (int nFrequency : plan.frequencies)
+    for (int nFrequency : plan.frequencies) {
         plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+        // The search steps on this frequency's dB HL grid.
+        if (const std::optional<double> offset = profile ? profile->OffsetAt(nFrequency) : std::nullopt)
+            plan.offsetsDb[nFrequency] = *offset;
+    }
     m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
     m_nRecorded = 0;
@@ -341,6 +351,7 @@ void CGuidedDlg::ShowProgress()
                                            .arg(item->nFrequency)
                                            .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
     }
+    m_pSearch->ShowInstructedAgain(m_procedure->IsInstructedAgain());
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
     m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());
     const long nMinutes = std::lround(std::ceil(m_procedure->RemainingSecondsEstimate() / 60.0));
@@ -416,7 +427,7 @@ void CGuidedDlg::ShowSummary()
 {
     QStringList lines;
     for (const GuidedThreshold& t : m_procedure->Thresholds())
-        lines << ThresholdLine(t);
+        lines << ThresholdLine(t, m_plan);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
     const GuidedFigures figures = GuidedFiguresOf(*m_procedure);

@@ -12,6 +12,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     : QWidget(parent),
       m_pCurrent(MakeHeading(QString())),
       m_pVolumeNote(new QLabel),
+      m_pAgain(new QLabel(QStringLiteral("答えがそろわなかったので、この周波数をもう一度測ります。"
+                                         "聞こえたと思ったときだけ、すぐに押してください。"))),
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
@@ -22,6 +24,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pCurrent);
     layout->addWidget(m_pVolumeNote);
+    m_pAgain->setWordWrap(true);
+    layout->addWidget(m_pAgain);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
                                            "Esc キーで一時停止します。"));
     hint->setWordWrap(true);
@@ -40,6 +44,12 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
     ShowVolumeMismatch(QString());
+    ShowInstructedAgain(false);
+}
+
+void CSearchPage::ShowInstructedAgain(bool bShow)
+{
+    m_pAgain->setVisible(bShow);
 }
 
 void CSearchPage::ShowPaused(bool bPaused)

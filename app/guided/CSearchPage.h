@@ -14,9 +14,12 @@ public:
     void ShowPaused(bool bPaused);
     // Hidden when empty.
     void ShowVolumeMismatch(const QString& text);
+    // The frequency is searched again: the person is told once more what to do.
+    void ShowInstructedAgain(bool bShow);
 
     QLabel* m_pCurrent;   // ear and frequency
     QLabel* m_pVolumeNote; // the volume differs from the calibrated one
+    QLabel* m_pAgain;      // the frequency is searched again
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;
     QPushButton* m_pHeard;

@@ -23,7 +23,7 @@ constexpr double kOctaves = 7.0;    // 125 Hz … 16 kHz
 constexpr double kDbPerUnit = 20.0;
 constexpr double kGridStepDb = 10.0;
 constexpr double kArrowRoomDb = 10.0; // above and below the grid
-const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
 
 QString BaselineLegend(const CResultSession* baseline)
 {
@@ -100,7 +100,7 @@ void CAudiogramPainter::PaintReach(QPainter& painter, const CResultSession& sess
 {
     if (m_scale == EScale::Relative || !session.m_info.profile)
         return;
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const std::optional<LevelBand> band = ReachableBand(*session.m_info.profile, nFrequency);
         if (!band)
             continue;
@@ -119,7 +119,7 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
     // Sharp one-pixel lines: the grid is what a reader measures against.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(GRID_COLOR, 0));
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const double x = PointOf(nFrequency, 0.0).x();
         painter.drawLine(QPointF(x, PointOf(kLowestHz, m_dGridTop).y()),
                          QPointF(x, PointOf(kLowestHz, m_dGridBottom).y()));
@@ -135,8 +135,8 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
     const double dLabelsBottom = PointOf(kLowestHz, m_dGridTop).y() - m_dUnit * 0.12;
-    for (int nBand = 0; nBand < 10; ++nBand) {
-        const double x = PointOf(TEST_FREQUENCIES[nBand], 0.0).x();
+    for (int nBand = 0; nBand < RESULT_FREQUENCY_COUNT; ++nBand) {
+        const double x = PointOf(RESULT_FREQUENCIES[nBand], 0.0).x();
         painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
                          Qt::AlignHCenter | Qt::AlignBottom, QString::fromLatin1(kFrequencyLabels[nBand]));
     }
@@ -155,9 +155,9 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_scale == EScale::HearingLevel
                          ? QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                               QStringLiteral("矢印: 範囲外　?: 不確実　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
                          : QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
+                               QStringLiteral("矢印: 範囲外　?: 不確実　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
                                               "校正された聴力レベルではありません。"));
 }
 
@@ -185,19 +185,21 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
             continue;
         const QPointF centre = PointOf(record.nFrequency, *level);
         PaintSymbol(painter, nEar, centre);
-        if (record.flag != EFlag::Ok)
+        if (record.flag == EFlag::AboveRange || record.flag == EFlag::BelowRange)
             PaintArrow(painter, nEar, centre);
+        if (record.flag == EFlag::Unreliable)
+            PaintMark(painter, centre, CResultTable::UNRELIABLE_MARK);
         if (record.BelowSlider())
-            PaintRampMark(painter, centre);
+            PaintMark(painter, centre, CResultTable::RAMP_MARK);
     }
 }
 
-// Beside the symbol, above it: the tone played stayed below the slider's level.
-void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
+// Beside the symbol, above it: the tone played stayed below the slider's level,
+// or no reliable threshold was found.
+void CAudiogramPainter::PaintMark(QPainter& painter, QPointF centre, const QString& mark) const
 {
     const double r = m_dSymbolRadius;
-    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter,
-                     CResultTable::RAMP_MARK);
+    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter, mark);
 }
 
 void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre) const

@@ -6,17 +6,33 @@
 
 namespace {
 
-const char* const kHeaderLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+const char* const kHeaderLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
 
 QString Signed(double dValue)
 {
     return (dValue > 0.0 ? QStringLiteral("+") : QString()) + QString::number(dValue + 0.0, 'f', 1);
 }
 
+// Before the level: not heard up to the top, heard down to the bottom, or no threshold found.
+QString FlagMark(const ResultRecord& record)
+{
+    switch (record.flag) {
+    case EFlag::AboveRange:
+        return QStringLiteral(">");
+    case EFlag::BelowRange:
+        return QStringLiteral("<");
+    case EFlag::Unreliable:
+        return CResultTable::UNRELIABLE_MARK;
+    case EFlag::Ok:
+        break;
+    }
+    return QString();
+}
+
 QStringList TipRow(const CResultSession& session, int nEar)
 {
     QStringList row{QString()};
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         row << (record != nullptr ? CResultTable::HowTaken(*record) : QString());
     }
@@ -30,6 +46,8 @@ QString MethodText(EMethod method)
         return QStringLiteral("自動↑");
     case EMethod::AutoDown:
         return QStringLiteral("自動↓");
+    case EMethod::Guided:
+        return QStringLiteral("ガイド付き");
     default:
         return QStringLiteral("手動");
     }
@@ -38,7 +56,7 @@ QString MethodText(EMethod method)
 QStringList LevelRow(const CResultSession& session, int nEar)
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         row << (record != nullptr ? CResultTable::LevelText(*record) : QString());
     }
@@ -51,7 +69,7 @@ QStringList DifferenceRow(const CResultSession& current, const CResultSession& b
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 差") : QStringLiteral("左 差")};
     const std::vector<LevelDifference> differences = Differences(current, baseline);
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         QString cell;
         for (const LevelDifference& difference : differences) {
             if (difference.nEar == nEar && difference.nFrequency == nFrequency)
@@ -70,13 +88,12 @@ QStringList HearingLevelRow(const CResultSession& session, int nEar)
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 HL") : QStringLiteral("左 HL")};
     const auto levels = EarHearingLevels(session, *session.m_info.profile, nEar);
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         const std::optional<double> dbHl = record != nullptr ? RecordDbHl(*record, *session.m_info.profile) : std::nullopt;
-        const QString mark = !dbHl || record->flag == EFlag::Ok ? QString()
-                             : record->flag == EFlag::AboveRange ? QStringLiteral(">")
-                                                                 : QStringLiteral("<");
-        row << (dbHl ? mark + QString::number(*dbHl, 'f', 1) : QString());
+        const QString estimated =
+            session.m_info.profile->estimatedHz.count(nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
+        row << (dbHl ? estimated + FlagMark(*record) + QString::number(*dbHl, 'f', 1) : QString());
     }
     const auto average = HearingAverage(levels, EAverage::FourB);
     row << (average ? QString::number(average->dDbHl, 'f', 1) : QString());
@@ -114,6 +131,8 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
 }
 
 const QString CResultTable::RAMP_MARK = QStringLiteral("*");
+const QString CResultTable::UNRELIABLE_MARK = QStringLiteral("?");
+const QString CResultTable::ESTIMATED_MARK = QStringLiteral("≈");
 
 int CResultTable::EarOfRow(int nRow)
 {
@@ -122,11 +141,7 @@ int CResultTable::EarOfRow(int nRow)
 
 QString CResultTable::LevelText(const ResultRecord& record)
 {
-    const QString level = QString::number(record.LevelDb(), 'f', 1);
-    if (record.flag == EFlag::AboveRange)
-        return QStringLiteral(">") + level;
-    if (record.flag == EFlag::BelowRange)
-        return QStringLiteral("<") + level;
+    const QString level = FlagMark(record) + QString::number(record.LevelDb(), 'f', 1);
     return record.BelowSlider() ? level + RAMP_MARK : level;
 }
 
@@ -139,5 +154,9 @@ QString CResultTable::HowTaken(const ResultRecord& record)
                                "（音の立ち上がりが間隔より長いか、停止の直前にスライダーを動かしました）。")
                     .arg(RAMP_MARK, QString::number(record.LevelDb(), 'f', 1), QString::number(dSliderDb, 'f', 1));
     }
+    if (record.flag == EFlag::Unreliable)
+        text += QStringLiteral("\n%1 2 回の測定とも、同じ音量に半分以上の上昇で答えがそろわず、しきい値を決められませんでした"
+                               "（平均・程度・選別聴力検査には含めません）。")
+                    .arg(UNRELIABLE_MARK);
     return text;
 }

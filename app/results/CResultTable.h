@@ -23,6 +23,10 @@ public:
     static QString HowTaken(const ResultRecord& record);
 
     static const QString RAMP_MARK;
+    // A guided search found no reliable threshold there.
+    static const QString UNRELIABLE_MARK;
+    // A dB HL whose offset the profile did not hold but estimated (6000 Hz).
+    static const QString ESTIMATED_MARK;
 
     std::vector<QStringList> m_rows;
     // False when the baseline cannot be compared: its difference rows are then

@@ -243,7 +243,8 @@ void CResultsDlg::Refresh()
                         CResultSummary::RateAndInterval(session.m_info) + QStringLiteral("\n") +
                         CResultSummary::SoundOutput(session.m_info));
     FillTable();
-    m_pAverages->setText(CResultSummary::Averages(session));
+    const QString unreliable = CResultSummary::Unreliable(session);
+    m_pAverages->setText(CResultSummary::Averages(session) + (unreliable.isEmpty() ? QString() : QStringLiteral("\n") + unreliable));
     m_pComparison->setText(m_baseline ? CResultSummary::Comparison(session, *m_baseline) : QString());
     m_pComparison->setVisible(m_baseline.has_value());
     const QString verdict = m_baseline ? CResultSummary::ShiftVerdict(session, *m_baseline) : QString();
@@ -307,7 +308,7 @@ void CResultsDlg::UpdateDeleteButton()
     // Only a level cell of the current session names one channel's result.
     const QTableWidgetItem* item = m_pTable->currentItem();
     const bool bResult = item != nullptr && item->isSelected() && m_pTable->currentRow() < 2 &&
-                         m_pTable->currentColumn() < 10 && !item->text().isEmpty();
+                         m_pTable->currentColumn() < RESULT_FREQUENCY_COUNT && !item->text().isEmpty();
     m_pDelete->setEnabled(bResult);
 }
 
@@ -415,9 +416,9 @@ void CResultsDlg::OnBnClickedDelete()
 {
     const int nRow = m_pTable->currentRow();
     const int nColumn = m_pTable->currentColumn();
-    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= 10)
+    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= RESULT_FREQUENCY_COUNT)
         return;
-    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), TEST_FREQUENCIES[nColumn]);
+    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), RESULT_FREQUENCIES[nColumn]);
     if (record == nullptr)
         return;
     m_deleted = *record;

@@ -121,16 +121,16 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         Key(key);
     EXPECT_EQ(Page(), SearchPage);
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 0);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 0);
     Key(Qt::Key_Space); // no tone yet: a press in the silence
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
 
     Key(Qt::Key_Escape);
     EXPECT_EQ(Page(), SearchPage);
     EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
     EXPECT_FALSE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
     Key(Qt::Key_Space); // paused: nothing counts
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
     QTest::mouseClick(m_pGuided->m_pSearch->m_pResume, Qt::LeftButton);
     EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
     EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
@@ -155,8 +155,8 @@ TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnsw
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : m_pGuided, key);
     };
-    keyToFocus(Qt::Key_Down);
-    keyToFocus(Qt::Key_Down);
+    for (int i = 0; i < 3; ++i)
+        keyToFocus(Qt::Key_Down);
     EXPECT_EQ(m_pGuided->m_pSetup->FrequencySet(), EFrequencySet::Screening);
     keyToFocus(Qt::Key_Tab);
     keyToFocus(Qt::Key_Down);
@@ -166,7 +166,7 @@ TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnsw
     EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 5);
     EXPECT_EQ(m_pGuided->m_procedure->CurrentItem()->nEar, GUIDED_EAR_LEFT);
     keyToFocus(Qt::Key_Space); // no tone yet: a press in the silence
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
 }
 
 // A fake log written where the oscillator keeps its bursts: only a tone over
