@@ -21,6 +21,7 @@
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
 #include "MessageBox.h"
+#include "OutputRangeText.h"
 #include "SafetyCap.h"
 
 namespace {
@@ -194,6 +195,8 @@ void CGuidedDlg::OnProfileFound()
     QString text = QString::fromStdString(GuidedSoundOutputText(m_pKeeper->m_found->output));
     if (!mismatch.isEmpty())
         text += QLatin1Char('\n') + mismatch;
+    if (const auto& profile = m_pKeeper->m_found->choice.profile)
+        text += QLatin1Char('\n') + OutputRangeText(profile->ForSession());
     m_pVolume->m_pNote->setText(text);
     m_pSearch->ShowVolumeMismatch(mismatch);
 }
