@@ -88,6 +88,8 @@ QStringList CHearingSummary::Lines(const CResultSession& session)
 
 QString CHearingSummary::VolumeMismatch(const std::optional<FoundProfile>& found, const CResultSession& session)
 {
+    if (found && found->choice.dVolumeShiftDb && found->choice.nCalibratedVolume)
+        return QString::fromStdString(VolumeShiftText(*found->choice.nCalibratedVolume, *found->choice.dVolumeShiftDb));
     if (!found || session.m_info.profile || !found->choice.nCalibratedVolume)
         return {};
     const std::string text = VolumeMismatchText(*found->choice.nCalibratedVolume, found->output.nVolumePercent);
