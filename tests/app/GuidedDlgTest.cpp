@@ -250,8 +250,9 @@ TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesI
     EXPECT_EQ(session.m_guided->counts.size(), 4u);
 }
 
-// A session measured with a profile under which the familiarisation's first
-// tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
+// A session measured with a profile under which 0 dBFS is 115 dB HL: the
+// familiarisation climbs from 40 dB HL (−75 dBFS) in 10 dB steps; 80 dB HL is
+// −35 dBFS, 100 dB HL −15 dBFS.
 class GuidedLoudTest : public GuidedDlgTest {
 protected:
     void SetUp() override
@@ -324,7 +325,8 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
 {
     m_bAnswer = true;
     StartUntilAsked();
-    const double dLoud = std::pow(10.0, -30.0 / 20.0);
+    // The first tone above 80 dB HL: 90 dB HL, −25 dBFS.
+    const double dLoud = std::pow(10.0, -25.0 / 20.0);
     ASSERT_TRUE(PlayUntil([this, dLoud] { return std::abs(Oscillator().m_dAmplitude - dLoud) < 1e-9; }));
     m_pGuided->OnStop();
     EXPECT_EQ(m_nAsked, 1);
@@ -335,8 +337,8 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
     m_pDlg->ToggleManual(1, 3);
 }
 
-// 100 dB HL at −60 dBFS: every tone plays at the cap and one miss there ends
-// its threshold, so the window's first threshold comes after a single tone.
+// 100 dB HL at −60 dBFS: the grid runs from 60 dB HL (−100 dBFS) to the cap,
+// and a listener who never answers ends above the range at −60 dBFS.
 TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
 {
     UseOffset(160.0);
