@@ -15,6 +15,7 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedTextPage.h"
 #include "CHearingSummary.h"
+#include "CResultTable.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
@@ -36,12 +37,15 @@ constexpr int EAR_CHECK_ANSWERS = 2;
 // A set-up tone is queued this long before it can still be gated exactly.
 constexpr double LOOKAHEAD_SECONDS = 0.25;
 
-// In dB HL where the profile has an offset, in dBFS otherwise.
-QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan)
+// In dB HL where the profile has an offset (marked where it was estimated), in dBFS otherwise.
+QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan, const std::optional<SessionProfile>& profile)
 {
     const auto offset = plan.offsetsDb.find(t.nFrequency);
+    const QString estimated =
+        profile && profile->estimatedHz.count(t.nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
     const QString level = offset != plan.offsetsDb.end()
-                              ? QString::number(RecordedLevelDbfs(t) + offset->second, 'f', 1) + QStringLiteral(" dB HL")
+                              ? estimated + QString::number(RecordedLevelDbfs(t) + offset->second, 'f', 1) +
+                                    QStringLiteral(" dB HL")
                               : QString::number(RecordedLevelDbfs(t), 'f', 1) + QStringLiteral(" dBFS");
     QString line = QStringLiteral("%1 %2 Hz: %3").arg(GuidedEarText(t.nEar)).arg(t.nFrequency).arg(level);
     if (t.flag == EThresholdFlag::AboveRange)
@@ -430,7 +434,7 @@ void CGuidedDlg::ShowSummary()
 {
     QStringList lines;
     for (const GuidedThreshold& t : m_procedure->Thresholds())
-        lines << ThresholdLine(t, m_plan);
+        lines << ThresholdLine(t, m_plan, m_pKeeper->m_session.m_info.profile);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
     const GuidedFigures figures = GuidedFiguresOf(*m_procedure);

@@ -88,6 +88,13 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     painter.restore();
 }
 
+// In dB HL, a level whose offset the profile estimated.
+bool CAudiogramPainter::IsEstimated(const CResultSession& session, int nFrequency) const
+{
+    return m_scale == EScale::HearingLevel && session.m_info.profile &&
+           session.m_info.profile->estimatedHz.count(nFrequency) > 0;
+}
+
 std::optional<double> CAudiogramPainter::LevelOf(const CResultSession& session, const ResultRecord& record) const
 {
     if (m_scale == EScale::Relative)
@@ -155,7 +162,7 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_scale == EScale::HearingLevel
                          ? QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　?: 不確実　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                               QStringLiteral("矢印: 範囲外　?: 不確実　≈: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
                          : QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
                                QStringLiteral("矢印: 範囲外　?: 不確実　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
                                               "校正された聴力レベルではありません。"));
@@ -189,6 +196,8 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
             PaintArrow(painter, nEar, centre);
         if (record.flag == EFlag::Unreliable)
             PaintMark(painter, centre, CResultTable::UNRELIABLE_MARK);
+        if (IsEstimated(session, record.nFrequency))
+            PaintMark(painter, centre + QPointF(-m_dSymbolRadius * 3.4, 0.0), CResultTable::ESTIMATED_MARK);
         if (record.BelowSlider())
             PaintMark(painter, centre, CResultTable::RAMP_MARK);
     }

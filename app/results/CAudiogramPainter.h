@@ -55,5 +55,6 @@ private:
     void PaintEar(QPainter& painter, const CResultSession& session, int nEar, const QColor& color) const;
     void PaintSymbol(QPainter& painter, int nEar, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
+    bool IsEstimated(const CResultSession& session, int nFrequency) const;
     void PaintMark(QPainter& painter, QPointF centre, const QString& mark) const;
 };
