@@ -50,16 +50,15 @@ void CGuidedProcedure::StartItem()
 std::optional<double> CGuidedProcedure::StartLevelOfNextItem() const
 {
     const GuidedItem& item = m_items[m_nItem];
-    const GuidedThreshold* pFrom = nullptr;
-    for (const GuidedThreshold& t : m_thresholds) {
-        if (t.nEar == item.nEar && (!item.bRetest || t.nFrequency == RETEST_FREQUENCY))
-            pFrom = &t;
-        if (pFrom != nullptr && item.bRetest)
-            break;
-    }
-    if (pFrom == nullptr)
+    const auto ofEar = [&](const GuidedThreshold& t) {
+        return t.nEar == item.nEar && (!item.bRetest || t.nFrequency == RETEST_FREQUENCY);
+    };
+    const auto last = std::find_if(m_thresholds.rbegin(), m_thresholds.rend(), ofEar);
+    const auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), ofEar);
+    if (first == m_thresholds.end())
         return std::nullopt;
-    return ScaleAt(m_plan, pFrom->nFrequency).LevelOf(pFrom->dLevelDbfs) - 10.0;
+    const GuidedThreshold& from = item.bRetest ? *first : *last;
+    return ScaleAt(m_plan, from.nFrequency).LevelOf(from.dLevelDbfs) - 10.0;
 }
 
 std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
