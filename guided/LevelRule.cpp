@@ -29,7 +29,7 @@ double LevelStep(ESearchPhase phase, bool bHeard)
 
 bool MeetsThresholdRule(int nResponses, int nReached)
 {
-    return nResponses >= 2 && 2 * nResponses >= nReached;
+    return nResponses >= 2 && 2 * nResponses > nReached;
 }
 
 double ClampLevel(double dLevel, const LevelRange& range)

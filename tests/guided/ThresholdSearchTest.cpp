@@ -38,6 +38,8 @@ const SearchCase CASES[] = {
      {20, 25, 15, 20, 25, 30, 20, 25}, 25, EThresholdFlag::Ok, 3, 2},
     {"2 of 5 is no threshold: five ascents give none", true, false, 20, "mh" "mmmh" "mmmh" "mmmh" "hmh",
      {20, 25, 15, 20, 25, 30, 20, 25, 30, 35, 25, 30, 35, 40, 30, 20, 25}, 25, EThresholdFlag::Unreliable, 5, 2},
+    {"2 of 4 is not enough, 3 of 5 is", true, false, 20, "mh" "mmmh" "mmmh" "hmmh" "mmh",
+     {20, 25, 15, 20, 25, 30, 20, 25, 30, 35, 25, 15, 20, 25, 15, 20, 25}, 25, EThresholdFlag::Ok, 5, 3},
     {"a miss at the top after a lower answer goes on", true, false, 90, "mh" "mmmm" "mh",
      {90, 95, 85, 90, 95, 100, 90, 95}, 95, EThresholdFlag::Ok, 3, 2},
     {"missed at the top twice is above the range", true, true, 0, "mmmmmmm" "mmm",
@@ -87,14 +89,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThresholdSearchTest, testing::ValuesIn(CASES), [
     return name;
 });
 
-TEST(ThresholdRuleTest, HalfTheAscentsThatReachedTheLevelAndAtLeastTwoResponses)
+TEST(ThresholdRuleTest, MoreThanHalfTheAscentsThatReachedTheLevelAndAtLeastTwoResponses)
 {
     struct Row {
         int nResponses;
         int nReached;
         bool bMeets;
     };
-    const Row rows[] = {{2, 2, true},  {2, 3, true},  {2, 4, true},  {3, 4, true}, {3, 5, true},
+    const Row rows[] = {{2, 2, true},  {2, 3, true},  {3, 4, true},  {3, 5, true}, {2, 4, false},
                         {2, 5, false}, {1, 1, false}, {1, 2, false}, {0, 5, false}};
     for (const Row& row : rows)
         EXPECT_EQ(MeetsThresholdRule(row.nResponses, row.nReached), row.bMeets) << row.nResponses << " of " << row.nReached;
