@@ -16,17 +16,21 @@ constexpr int EAR_RIGHT = 1;
 // The slider's range in dBFS; the relative level in dB counts from its bottom.
 constexpr double LEVEL_DBFS_MIN = -60.0;
 constexpr double LEVEL_DBFS_MAX = 0.0;
+// The quietest level a result keeps: bursts the attack held below the slider's
+// bottom, and quieter tones the engine plays, are recorded as played.
+constexpr double LEVEL_DBFS_LOWEST = -120.0;
 
 struct ResultRecord {
     int nEar;          // EAR_LEFT or EAR_RIGHT
     int nFrequency;    // Hz, one of RESULT_FREQUENCIES
-    double dLevelDbfs; // one decimal, LEVEL_DBFS_MIN … LEVEL_DBFS_MAX
+    double dLevelDbfs; // one decimal, LEVEL_DBFS_LOWEST … LEVEL_DBFS_MAX
     EMethod method;
     EFlag flag;
     std::time_t recordedAt;
     // The slider's level at the stop; files from before it was kept have none.
     std::optional<double> sliderDbfs{};
 
+    // Negative below the slider's bottom.
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
     // The burst played stayed below the slider's level: the ramp had not
     // reached it, or the slider moved after the burst began.

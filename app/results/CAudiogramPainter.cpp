@@ -32,9 +32,9 @@ QString BaselineLegend(const CResultSession* baseline)
 
 } // namespace
 
-CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale)
+CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale, std::optional<double> gridTop)
     : m_scale(scale),
-      m_dGridTop(scale == EScale::HearingLevel ? -10.0 : 0.0),
+      m_dGridTop(gridTop.value_or(scale == EScale::HearingLevel ? -10.0 : 0.0)),
       m_dGridBottom(scale == EScale::HearingLevel ? 120.0 : 60.0),
       m_dTopDb(m_dGridTop - kArrowRoomDb),
       m_dBottomDb(m_dGridBottom + kArrowRoomDb),
@@ -70,6 +70,11 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     }
     if (m_scale == EScale::HearingLevel && baseline != nullptr && !baseline->m_info.profile)
         baseline = nullptr;
+    const double dGridTop = GridTopFor(current, baseline);
+    if (dGridTop < m_dGridTop) {
+        CAudiogramPainter(m_area, m_scale, dGridTop).Paint(painter, current, baseline);
+        return;
+    }
     painter.save();
     painter.fillRect(m_area, Qt::white);
     PaintReach(painter, current);
@@ -100,6 +105,20 @@ std::optional<double> CAudiogramPainter::LevelOf(const CResultSession& session, 
     if (m_scale == EScale::Relative)
         return record.LevelDb();
     return session.m_info.profile ? RecordDbHl(record, *session.m_info.profile) : std::nullopt;
+}
+
+double CAudiogramPainter::GridTopFor(const CResultSession& current, const CResultSession* baseline) const
+{
+    double dTop = m_dGridTop;
+    for (const CResultSession* session : {&current, baseline}) {
+        if (session == nullptr)
+            continue;
+        for (const ResultRecord& record : session->m_results) {
+            if (const std::optional<double> level = LevelOf(*session, record))
+                dTop = std::min(dTop, std::floor(*level / kGridStepDb) * kGridStepDb);
+        }
+    }
+    return dTop;
 }
 
 // Where this output at this volume cannot test is left white.

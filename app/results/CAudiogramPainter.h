@@ -17,11 +17,15 @@ public:
     // Relative dB (0 … 60), or dB HL (−10 … 120) under a calibration profile.
     enum class EScale { Relative, HearingLevel };
 
-    // Lays the chart out in area, in the painter's coordinates.
-    explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative);
+    // Lays the chart out in area, in the painter's coordinates; gridTop, when
+    // given, replaces the scale's first level line.
+    explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative,
+                               std::optional<double> gridTop = std::nullopt);
 
     // baseline may be null. A session with a profile is drawn in dB HL, with the
     // band each frequency can reach shaded; a baseline without one is left out then.
+    // Levels above the first level line (played below the slider's bottom, or
+    // below −10 dB HL) move it up to the next line of 10 dB above them.
     void Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
 
     // Where a level in the chart's scale at a frequency lies.
@@ -49,6 +53,7 @@ private:
     void PaintReach(QPainter& painter, const CResultSession& session) const;
     // The record's level in this chart's scale; nothing when it has none.
     std::optional<double> LevelOf(const CResultSession& session, const ResultRecord& record) const;
+    double GridTopFor(const CResultSession& current, const CResultSession* baseline) const;
     void PaintGrid(QPainter& painter) const;
     // The note below the chart names the grey baseline when there is one.
     void PaintLabels(QPainter& painter, const CResultSession* baseline) const;
