@@ -27,7 +27,13 @@ public:
         double dEndSeconds;
     };
 
-    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds);
+    // How a block's level is taken: as the whole block's (every sound counts, and a
+    // tone is one of the listened frequencies only when it is pure), or at the
+    // listened frequencies alone, for tones far below full scale whose dither
+    // noise outweighs them over the whole band.
+    enum class EMeasure { WholeBlock, AtFrequencies };
+
+    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, EMeasure measure = EMeasure::WholeBlock);
 
     // The next tone heard, as soon as it reaches the threshold; none within the limit.
     std::optional<Tone> WaitForHeardTone(std::chrono::milliseconds limit);
@@ -43,9 +49,16 @@ private:
 
     void Follow();
     void OnBlock(int nEar, const std::vector<double>& block, double dSeconds);
+    struct BlockLevel {
+        double dDbfs;        // the block's, as its measure takes it
+        int nFrequency;      // the listened frequency it is a tone at; 0 if none
+        double dAtFrequency; // the sine's level there
+    };
+    BlockLevel Measure(int nEar, const std::vector<double>& block) const;
 
     const CMonitorCapture& m_capture;
     Thresholds m_thresholds;
+    EMeasure m_measure;
     std::size_t m_nRead = 0; // interleaved samples analysed
     Ear m_ears[2];
     std::vector<Tone> m_tones;

@@ -3,9 +3,6 @@
 // channel that carries the tone and presses Space for every tone at or above
 // its own thresholds. The session file then holds those thresholds, found a
 // step above them at most, with no false alarm and a consistent retest.
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,18 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 
-#include "CGuidedDlg.h"
-#include "CGuidedSetupPage.h"
 #include "CMonitorCapture.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
+#include "GuidedWalk.h"
 #include "SessionCsv.h"
 #include "SoundOutputState.h"
 
@@ -43,82 +35,6 @@ const CSinkListener::Thresholds LISTENER = {
 constexpr double MAX_ABOVE_DB = 5.5;
 // A 健診 test of four thresholds and the retest takes about two minutes.
 constexpr auto SEARCH_LIMIT = seconds(300);
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Press(const std::string& window, const std::string& key)
-{
-    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
-}
-
-// A person takes a moment between hearing and pressing.
-void React(std::mt19937& rng)
-{
-    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
-}
-
-// Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
-QPoint ScreeningChoice()
-{
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
-    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.show();
-    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
-    // On its label: the button is as wide as its box, but only the circle and the label take a click.
-    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
-}
-
-std::size_t GuidedCount(const CResultSession& session)
-{
-    std::size_t nCount = 0;
-    for (const ResultRecord& record : session.m_results)
-        nCount += record.method == EMethod::Guided ? 1 : 0;
-    return nCount;
-}
-
-// The session file's text once it holds a guided threshold for every one of
-// the listener's ears and frequencies; empty while it does not.
-std::string CompleteSession(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".csv")
-            continue;
-        const std::string text = ReadText(entry.path());
-        const CsvReadResult read = SessionFromCsv(text);
-        if (read.session && GuidedCount(*read.session) >= LISTENER.size())
-            return text;
-    }
-    return {};
-}
-
-// The number after a header line's name; NaN without the line.
-double HeaderNumber(const std::string& text, const std::string& name)
-{
-    const std::size_t at = text.find("\n# " + name + ": ");
-    if (at == std::string::npos)
-        return std::nan("");
-    std::string value = text.substr(at + name.size() + 5, text.find('\n', at + 1) - at - name.size() - 5);
-    if (const std::size_t colon = value.find(':'); colon != std::string::npos)
-        value = value.substr(colon + 1);
-    return std::strtod(value.c_str(), nullptr);
-}
-
-void PrintTones(const std::vector<CSinkListener::Tone>& tones)
-{
-    std::printf("tones at the sink (ear Hz: peak dBFS, heard, from–to s):\n");
-    for (const CSinkListener::Tone& tone : tones)
-        std::printf(" %s%d:%.1f%s %.2f–%.2f\n", tone.nEar == 0 ? "L" : "R", tone.nFrequency, tone.dPeakDbfs,
-                    tone.bHeard ? "+" : "-", tone.dBeginSeconds, tone.dEndSeconds);
-    std::printf("\n");
-}
 
 } // namespace
 
@@ -150,30 +66,12 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     const std::string window = FindWindow("ガイド付き測定");
     ASSERT_FALSE(window.empty());
 
-    Press(window, "Return");
-    std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(seconds(15));
-    ASSERT_TRUE(tone) << "no tone on the volume set-up page";
-    React(rng);
-    Press(window, "Return");
-    for (int i = 0; i < 2; ++i) {
-        tone = listener.WaitForHeardTone(seconds(15));
-        ASSERT_TRUE(tone) << "no tone in the ear check";
-        React(rng);
-        Press(window, tone->nEar == 0 ? "Left" : "Right");
-    }
-    RunCommand("xdotool mousemove --window " + window + " " + std::to_string(choice.x()) + " " +
-               std::to_string(choice.y()) + " click 1");
-    Press(window, "Return");
-
-    const std::filesystem::path folder = root / "data" / "vlm" / "results";
+    WalkToScreening(listener, window, choice, rng);
+    if (HasFatalFailure())
+        return;
     const auto searchStarted = Clock::now();
-    std::string text;
-    while ((text = CompleteSession(folder)).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
-        if (listener.WaitForHeardTone(milliseconds(200))) {
-            React(rng);
-            Press(window, "space");
-        }
-    }
+    const std::string text = AnswerUntilRecorded(listener, window, root / "data" / "vlm" / "results", LISTENER.size(),
+                                                 SEARCH_LIMIT, rng);
     const double dSearchSeconds = std::chrono::duration<double>(Clock::now() - searchStarted).count();
     Press(window, "Return");
     const std::string main = FindWindow("ヴェルモラ");
