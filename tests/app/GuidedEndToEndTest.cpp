@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -42,17 +41,11 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
         GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
-    // At 100 % the monitor carries the program's own samples.
-    const std::string sink = std::getenv("VELMORA_TEST_SINK");
-    RunCommand("pactl set-sink-volume " + sink + " 100% && pactl set-sink-mute " + sink + " 0");
-    const SoundOutputState output = QuerySoundOutput();
+    const SoundOutputState output = FullVolumeSink();
     ASSERT_EQ(output.nVolumePercent, 100);
     ASSERT_FALSE(output.bMuted);
-    char pattern[] = "/tmp/velmora-guided-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
-    const char* rate = std::getenv("VELMORA_TEST_SINK_RATE");
-    WriteSettings(root / "config", rate != nullptr ? std::atoi(rate) : 44100, 500);
+    const std::filesystem::path root = ProgramRoot();
+    ASSERT_FALSE(root.empty());
     const QPoint choice = ScreeningChoice();
     std::mt19937 rng(17);
 
@@ -97,11 +90,8 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     ASSERT_TRUE(read.session) << read.error;
     EXPECT_EQ(GuidedCount(*read.session), LISTENER.size()) << "only 1000 and 4000 Hz, one row each";
     for (const auto& [key, dThreshold] : LISTENER) {
-        const auto& results = read.session->m_results;
-        const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
-            return r.method == EMethod::Guided && r.nEar == key.first && r.nFrequency == key.second;
-        });
-        ASSERT_NE(row, results.end()) << "ear " << key.first << ", " << key.second << " Hz";
+        const ResultRecord* row = GuidedRow(*read.session, key.first, key.second);
+        ASSERT_NE(row, nullptr) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_EQ(row->flag, EFlag::Ok);
         EXPECT_GE(row->dLevelDbfs, dThreshold) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_LE(row->dLevelDbfs, dThreshold + MAX_ABOVE_DB) << "ear " << key.first << ", " << key.second << " Hz";

@@ -5,9 +5,7 @@
 // one step above.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -41,16 +39,10 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
         GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
-    // At 100 % the monitor carries the program's own samples.
-    const std::string sink = std::getenv("VELMORA_TEST_SINK");
-    RunCommand("pactl set-sink-volume " + sink + " 100% && pactl set-sink-mute " + sink + " 0");
-    const SoundOutputState output = QuerySoundOutput();
+    const SoundOutputState output = FullVolumeSink();
     ASSERT_EQ(output.nVolumePercent, 100);
-    char pattern[] = "/tmp/velmora-guided-hl-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
-    const char* rate = std::getenv("VELMORA_TEST_SINK_RATE");
-    WriteSettings(root / "config", rate != nullptr ? std::atoi(rate) : 44100, 500);
+    const std::filesystem::path root = ProgramRoot();
+    ASSERT_FALSE(root.empty());
     CalibrationProfile profile;
     profile.name = "0 dBFS = 100 dB HL";
     profile.soundOutput = output.sName;
@@ -87,11 +79,8 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_TRUE(read.session->m_info.profile);
     for (const auto& [key, dThresholdDbfs] : LISTENER) {
-        const auto& results = read.session->m_results;
-        const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
-            return r.method == EMethod::Guided && r.nEar == key.first && r.nFrequency == key.second;
-        });
-        ASSERT_NE(row, results.end()) << "ear " << key.first << ", " << key.second << " Hz";
+        const ResultRecord* row = GuidedRow(*read.session, key.first, key.second);
+        ASSERT_NE(row, nullptr) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_EQ(row->flag, EFlag::Ok);
         const double dHl = row->dLevelDbfs + *read.session->m_info.profile->OffsetAt(key.second);
         const double dTrueHl = dThresholdDbfs + OFFSET_DB;

@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,33 @@ std::string CompleteSession(const std::filesystem::path& folder, std::size_t nTh
 }
 
 } // namespace
+
+SoundOutputState FullVolumeSink()
+{
+    const std::string sink = std::getenv("VELMORA_TEST_SINK");
+    RunCommand("pactl set-sink-volume " + sink + " 100% && pactl set-sink-mute " + sink + " 0");
+    return QuerySoundOutput();
+}
+
+std::filesystem::path ProgramRoot()
+{
+    char pattern[] = "/tmp/velmora-guided-e2e-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return {};
+    const std::filesystem::path root = pattern;
+    const char* rate = std::getenv("VELMORA_TEST_SINK_RATE");
+    WriteSettings(root / "config", rate != nullptr ? std::atoi(rate) : 44100, 500);
+    return root;
+}
+
+const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency)
+{
+    const auto& results = session.m_results;
+    const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
+        return r.method == EMethod::Guided && r.nEar == nEar && r.nFrequency == nFrequency;
+    });
+    return row != results.end() ? &*row : nullptr;
+}
 
 QPoint ScreeningChoice()
 {

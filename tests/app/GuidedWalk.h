@@ -12,9 +12,18 @@
 #include <vector>
 
 #include "CSinkListener.h"
+#include "SoundOutputState.h"
 
 class CResultSession;
+struct ResultRecord;
 
+// The test sink at 100 % and unmuted, where the monitor carries the program's
+// own samples; the sound server's view of it.
+SoundOutputState FullVolumeSink();
+// A fresh folder for the program's settings (the sink's rate, 500 ms) and data.
+std::filesystem::path ProgramRoot();
+// The session's guided result at the ear and frequency; null if none.
+const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency);
 // Where a person clicks the choice 健診 in the guided window.
 QPoint ScreeningChoice();
 void Press(const std::string& window, const std::string& key);
