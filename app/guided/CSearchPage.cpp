@@ -17,7 +17,9 @@ CSearchPage::CSearchPage(QWidget* parent)
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
+      m_pRoomNote(new QLabel),
       m_pPauseBox(new QWidget),
+      m_pPauseReason(new QLabel),
       m_pResume(MakeGuidedButton(QStringLiteral("再開"))),
       m_pStop(MakeGuidedButton(QStringLiteral("中止")))
 {
@@ -26,6 +28,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pVolumeNote);
     m_pAgain->setWordWrap(true);
     layout->addWidget(m_pAgain);
+    m_pRoomNote->setWordWrap(true);
+    layout->addWidget(m_pRoomNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
                                            "Esc キーで一時停止します。"));
     hint->setWordWrap(true);
@@ -38,13 +42,14 @@ CSearchPage::CSearchPage(QWidget* parent)
     m_pHeard->setFont(font);
     layout->addWidget(m_pHeard, 1);
     auto* pause = new QHBoxLayout(m_pPauseBox);
-    pause->addWidget(new QLabel(QStringLiteral("一時停止中です。")), 1);
+    pause->addWidget(m_pPauseReason, 1);
     pause->addWidget(m_pResume);
     pause->addWidget(m_pStop);
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
     ShowVolumeMismatch(QString());
     ShowInstructedAgain(false);
+    ShowRoomNote(QString());
 }
 
 void CSearchPage::ShowInstructedAgain(bool bShow)
@@ -52,8 +57,9 @@ void CSearchPage::ShowInstructedAgain(bool bShow)
     m_pAgain->setVisible(bShow);
 }
 
-void CSearchPage::ShowPaused(bool bPaused)
+void CSearchPage::ShowPaused(bool bPaused, const QString& reason)
 {
+    m_pPauseReason->setText(reason);
     m_pPauseBox->setVisible(bPaused);
     m_pHeard->setEnabled(!bPaused);
 }
@@ -62,4 +68,10 @@ void CSearchPage::ShowVolumeMismatch(const QString& text)
 {
     m_pVolumeNote->setText(text);
     m_pVolumeNote->setVisible(!text.isEmpty());
+}
+
+void CSearchPage::ShowRoomNote(const QString& text)
+{
+    m_pRoomNote->setText(text);
+    m_pRoomNote->setVisible(!text.isEmpty());
 }

@@ -181,7 +181,7 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_scale == EScale::HearingLevel
                          ? QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　?: 不確実　≈: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                               QStringLiteral("矢印: 範囲外　?: 不確実　推: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
                          : QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
                                QStringLiteral("矢印: 範囲外　?: 不確実　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
                                               "校正された聴力レベルではありません。"));

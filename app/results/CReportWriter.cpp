@@ -14,6 +14,7 @@
 #include "CResultSession.h"
 #include "CHearingSummary.h"
 #include "CResultSummary.h"
+#include "RoomTexts.h"
 #include "GuidedResults.h"
 #include "CResultTable.h"
 #include "PdfRadicalNames.h"
@@ -102,7 +103,12 @@ double DrawDetails(QPainter& painter, double y, double dWidth, const QString& ti
     y = DrawWrapped(painter, y, dWidth, CResultSummary::SessionDate(session));
     y = DrawWrapped(painter, y, dWidth, CResultSummary::SoundOutput(session.m_info));
     y = DrawWrapped(painter, y, dWidth, CResultSummary::RateAndInterval(session.m_info));
-    return session.m_guided ? DrawGuidedFigures(painter, y, dWidth, *session.m_guided) : y;
+    if (!session.m_guided)
+        return y;
+    y = DrawGuidedFigures(painter, y, dWidth, *session.m_guided);
+    for (const QString& line : NoiseLines(session))
+        y = DrawWrapped(painter, y, dWidth, line);
+    return y;
 }
 
 // The lower half: the table with any differences, the averages, the comparison

@@ -1,8 +1,12 @@
 #include "CResultTable.h"
 
+#include <algorithm>
+
 #include "CResultSession.h"
 #include "HearingLevels.h"
+#include "NoiseJudgement.h"
 #include "ResultComparison.h"
+#include "RoomTexts.h"
 
 namespace {
 
@@ -29,12 +33,21 @@ QString FlagMark(const ResultRecord& record)
     return QString();
 }
 
+bool IsNear(const std::vector<std::pair<int, int>>& near, int nEar, int nFrequency)
+{
+    return std::find(near.begin(), near.end(), std::pair{nEar, nFrequency}) != near.end();
+}
+
 QStringList TipRow(const CResultSession& session, int nEar)
 {
+    const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{QString()};
     for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        row << (record != nullptr ? CResultTable::HowTaken(*record) : QString());
+        QString tip = record != nullptr ? CResultTable::HowTaken(*record) : QString();
+        if (IsNear(near, nEar, nFrequency))
+            tip += QStringLiteral("\n%1 周囲の騒音に近い状態で測りました。").arg(NEAR_NOISE_MARK);
+        row << tip;
     }
     return row << QString();
 }
@@ -55,10 +68,12 @@ QString MethodText(EMethod method)
 
 QStringList LevelRow(const CResultSession& session, int nEar)
 {
+    const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
     for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        row << (record != nullptr ? CResultTable::LevelText(*record) : QString());
+        const QString mark = IsNear(near, nEar, nFrequency) ? NEAR_NOISE_MARK : QString();
+        row << (record != nullptr ? CResultTable::LevelText(*record) + mark : QString());
     }
     const auto average = FourFrequencyAverage(session, nEar);
     row << (average ? QString::number(*average, 'f', 1) : QString());
@@ -132,7 +147,7 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
 
 const QString CResultTable::RAMP_MARK = QStringLiteral("*");
 const QString CResultTable::UNRELIABLE_MARK = QStringLiteral("?");
-const QString CResultTable::ESTIMATED_MARK = QStringLiteral("≈");
+const QString CResultTable::ESTIMATED_MARK = QStringLiteral("推");
 
 int CResultTable::EarOfRow(int nRow)
 {

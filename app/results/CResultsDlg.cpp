@@ -24,6 +24,7 @@
 #include "CHearingSummary.h"
 #include "CProfilePicker.h"
 #include "CResultSummary.h"
+#include "RoomTexts.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
 #include "MessageBox.h"
@@ -239,9 +240,9 @@ void CResultsDlg::Refresh()
 {
     const CResultSession& session = m_pKeeper->m_session;
     m_pView->SetSessions(&session, Baseline());
-    m_pDetails->setText(CResultSummary::SessionDate(session) + QStringLiteral("\n") +
-                        CResultSummary::RateAndInterval(session.m_info) + QStringLiteral("\n") +
-                        CResultSummary::SoundOutput(session.m_info));
+    QStringList details{CResultSummary::SessionDate(session), CResultSummary::RateAndInterval(session.m_info),
+                        CResultSummary::SoundOutput(session.m_info)};
+    m_pDetails->setText((details << NoiseLines(session)).join(QLatin1Char('\n')));
     FillTable();
     const QString unreliable = CResultSummary::Unreliable(session);
     m_pAverages->setText(CResultSummary::Averages(session) + (unreliable.isEmpty() ? QString() : QStringLiteral("\n") + unreliable));

@@ -16,7 +16,7 @@
 #include "CMonitorCapture.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
-#include "GuidedWalk.h"
+#include "GuidedRun.h"
 #include "SessionCsv.h"
 #include "SoundOutputState.h"
 
@@ -101,6 +101,8 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
                    std::fabs(t.dPeakDbfs - row->dLevelDbfs) <= 0.5;
         })) << "ear " << key.first << ", " << key.second << " Hz at " << row->dLevelDbfs << " dBFS";
     }
+    // No microphone (the default source is the sink's monitor): the noise was not checked.
+    EXPECT_EQ(text.find("guided_room_noise"), std::string::npos);
     // 信頼性: 良好: no false alarm, and the retest within 5 dB.
     EXPECT_EQ(HeaderNumber(text, "guided_false_alarms"), 0.0);
     // One trial in each ten is silent, and four thresholds take thirty trials at least.

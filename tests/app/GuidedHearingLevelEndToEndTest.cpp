@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -14,7 +15,7 @@
 #include "CProfileStore.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
-#include "GuidedWalk.h"
+#include "GuidedRun.h"
 #include "SessionCsv.h"
 #include "SoundOutputState.h"
 
@@ -65,8 +66,10 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
     WalkToScreening(listener, window, choice, rng);
     if (HasFatalFailure())
         return;
+    const auto searchStarted = std::chrono::steady_clock::now();
     const std::string text = AnswerUntilRecorded(listener, window, root / "data" / "vlm" / "results", LISTENER.size(),
                                                  SEARCH_LIMIT, rng);
+    std::printf("search %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStarted).count());
     Press(window, "Return");
     Press(FindWindow("ヴェルモラ"), "Escape");
     EXPECT_TRUE(program.EndsWithin(milliseconds(5000)));

@@ -1,4 +1,4 @@
-#include "GuidedWalk.h"
+#include "GuidedRun.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,6 @@
 #include "CProgram.h"
 #include "SessionCsv.h"
 
-namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::seconds;
-
 std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path);
@@ -32,14 +28,36 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
-// A person takes a moment between hearing and pressing.
-void React(std::mt19937& rng)
+void Press(const std::string& window, const std::string& key)
 {
-    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
+    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
 }
 
-// The session file's text once it holds nThresholds guided thresholds; empty while it does not.
-std::string CompleteSession(const std::filesystem::path& folder, std::size_t nThresholds)
+void React(std::mt19937& rng)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
+}
+
+QPoint ScreeningChoice()
+{
+    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
+    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.show();
+    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
+    // On its label: the button is as wide as its box, but only the circle and the label take a click.
+    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
+}
+
+std::size_t GuidedCount(const CResultSession& session)
+{
+    std::size_t nCount = 0;
+    for (const ResultRecord& record : session.m_results)
+        nCount += record.method == EMethod::Guided ? 1 : 0;
+    return nCount;
+}
+
+std::string CompleteSession(const std::filesystem::path& folder, std::size_t nCount)
 {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -47,13 +65,22 @@ std::string CompleteSession(const std::filesystem::path& folder, std::size_t nTh
             continue;
         const std::string text = ReadText(entry.path());
         const CsvReadResult read = SessionFromCsv(text);
-        if (read.session && GuidedCount(*read.session) >= nThresholds)
+        if (read.session && GuidedCount(*read.session) >= nCount)
             return text;
     }
     return {};
 }
 
-} // namespace
+double HeaderNumber(const std::string& text, const std::string& name)
+{
+    const std::size_t at = text.find("\n# " + name + ": ");
+    if (at == std::string::npos)
+        return std::nan("");
+    std::string value = text.substr(at + name.size() + 5, text.find('\n', at + 1) - at - name.size() - 5);
+    if (const std::size_t colon = value.find(':'); colon != std::string::npos)
+        value = value.substr(colon + 1);
+    return std::strtod(value.c_str(), nullptr);
+}
 
 SoundOutputState FullVolumeSink()
 {
@@ -73,41 +100,15 @@ std::filesystem::path ProgramRoot()
     return root;
 }
 
-const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency)
-{
-    const auto& results = session.m_results;
-    const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
-        return r.method == EMethod::Guided && r.nEar == nEar && r.nFrequency == nFrequency;
-    });
-    return row != results.end() ? &*row : nullptr;
-}
-
-QPoint ScreeningChoice()
-{
-    // The same window laid out off screen.
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
-    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.show();
-    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
-    // On its label: the button is as wide as its box, but only the circle and the label take a click.
-    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
-}
-
-void Press(const std::string& window, const std::string& key)
-{
-    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
-}
-
 void WalkToScreening(CSinkListener& listener, const std::string& window, QPoint choice, std::mt19937& rng)
 {
     Press(window, "Return");
-    std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(seconds(15));
+    std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(std::chrono::seconds(15));
     ASSERT_TRUE(tone) << "no tone on the volume set-up page";
     React(rng);
     Press(window, "Return");
     for (int i = 0; i < 2; ++i) {
-        tone = listener.WaitForHeardTone(seconds(15));
+        tone = listener.WaitForHeardTone(std::chrono::seconds(15));
         ASSERT_TRUE(tone) << "no tone in the ear check";
         React(rng);
         Press(window, tone->nEar == 0 ? "Left" : "Right");
@@ -118,38 +119,27 @@ void WalkToScreening(CSinkListener& listener, const std::string& window, QPoint 
 }
 
 std::string AnswerUntilRecorded(CSinkListener& listener, const std::string& window,
-                                const std::filesystem::path& folder, std::size_t nThresholds,
+                                const std::filesystem::path& folder, std::size_t nCount,
                                 std::chrono::seconds limit, std::mt19937& rng)
 {
     const auto started = std::chrono::steady_clock::now();
     std::string text;
-    while ((text = CompleteSession(folder, nThresholds)).empty() && std::chrono::steady_clock::now() - started < limit) {
-        if (listener.WaitForHeardTone(milliseconds(200))) {
+    while ((text = CompleteSession(folder, nCount)).empty() && std::chrono::steady_clock::now() - started < limit) {
+        if (listener.WaitForHeardTone(std::chrono::milliseconds(200))) {
             React(rng);
             Press(window, "space");
         }
     }
-    std::printf("search %.0f s\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return text;
 }
 
-std::size_t GuidedCount(const CResultSession& session)
+const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency)
 {
-    std::size_t nCount = 0;
-    for (const ResultRecord& record : session.m_results)
-        nCount += record.method == EMethod::Guided ? 1 : 0;
-    return nCount;
-}
-
-double HeaderNumber(const std::string& text, const std::string& name)
-{
-    const std::size_t at = text.find("\n# " + name + ": ");
-    if (at == std::string::npos)
-        return std::nan("");
-    std::string value = text.substr(at + name.size() + 5, text.find('\n', at + 1) - at - name.size() - 5);
-    if (const std::size_t colon = value.find(':'); colon != std::string::npos)
-        value = value.substr(colon + 1);
-    return std::strtod(value.c_str(), nullptr);
+    const auto& results = session.m_results;
+    const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
+        return r.method == EMethod::Guided && r.nEar == nEar && r.nFrequency == nFrequency;
+    });
+    return row != results.end() ? &*row : nullptr;
 }
 
 void PrintTones(const std::vector<CSinkListener::Tone>& tones)
