@@ -53,8 +53,10 @@ std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, cons
 {
     std::map<int, HearingLevel> levels;
     for (const ResultRecord& record : session.m_results) {
-        const std::optional<double> dbHl = record.nEar == nEar ? RecordDbHl(record, profile) : std::nullopt;
-        if (!dbHl || !record.IsReliable())
+        // A dilemma or a possible shadow is no threshold to grade.
+        const bool bCounts = record.nEar == nEar && record.CountsAsThreshold();
+        const std::optional<double> dbHl = bCounts ? RecordDbHl(record, profile) : std::nullopt;
+        if (!dbHl)
             continue;
         // Out-of-range results lie at the end of the range they left.
         const double dMargin = record.flag == EFlag::AboveRange   ? OUT_OF_RANGE_MARGIN_DB

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CrossHearing.h"
 #include "ReliabilityRule.h"
 
 namespace {
@@ -37,12 +38,33 @@ void CGuidedProcedure::BuildItems()
 void CGuidedProcedure::StartItem()
 {
     m_search.reset();
+    m_masked.reset();
     if (IsFinished())
         return;
     const GuidedItem& item = m_items[m_nItem];
-    const GuidedScale scale = ScaleAt(m_plan, item.nFrequency);
-    const std::optional<double> dStart = StartLevelOfNextItem();
-    m_search.emplace(item.bFamiliarise || !dStart, dStart.value_or(scale.dFamiliarise), scale);
+    const double dMax = MaxLevelAt(m_plan, item.nFrequency);
+    if (!item.bMasked) {
+        const GuidedScale scale = ScaleAt(m_plan, item.nFrequency);
+        const std::optional<double> dStart = StartLevelOfNextItem();
+        m_search.emplace(item.bFamiliarise || !dStart, dStart.value_or(scale.dFamiliarise), scale);
+        return;
+    }
+    const GuidedThreshold* pThis = Found(item.nEar, item.nFrequency);
+    const GuidedThreshold* pOther = Found(1 - item.nEar, item.nFrequency);
+    m_masked.emplace(pOther->dLevelDbfs, pThis->dLevelDbfs, dMax, MaxMaskingAt(m_plan, item.nFrequency));
+}
+
+GuidedThreshold* CGuidedProcedure::Found(int nEar, int nFrequency)
+{
+    const auto it = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
+        return t.nEar == nEar && t.nFrequency == nFrequency;
+    });
+    return it != m_thresholds.end() ? &*it : nullptr;
+}
+
+double CGuidedProcedure::SearchLevel() const
+{
+    return m_masked ? m_masked->Level() : m_search->LevelDbfs();
 }
 
 // 10 dB below the ear's last threshold, so that the first ascent starts unheard;
@@ -80,7 +102,8 @@ GuidedPresentation CGuidedProcedure::MakePresentation(std::int64_t nNowFrame)
     const double dGap = std::uniform_real_distribution<double>(m_plan.dGapMinSeconds, m_plan.dGapMaxSeconds)(m_rng);
     const std::int64_t nStart = std::max(m_nLastEnd.value_or(nNowFrame) + Frames(dGap), nNowFrame);
     const bool bCatch = m_catch.Next(m_rng);
-    return {item.nEar, item.nFrequency, m_search->LevelDbfs(), bCatch, nStart, Frames(m_plan.dToneSeconds)};
+    const std::optional<double> dMasking = m_masked ? std::optional(m_masked->MaskingLevel()) : std::nullopt;
+    return {item.nEar, item.nFrequency, SearchLevel(), bCatch, nStart, Frames(m_plan.dToneSeconds), dMasking};
 }
 
 void CGuidedProcedure::Started(std::int64_t nStartFrame)
@@ -137,10 +160,17 @@ void CGuidedProcedure::Repeat(std::int64_t nNowFrame)
 
 void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
 {
-    for (const auto& [nFrequency, dMax] : maxDbfs)
+    for (const auto& [nFrequency, dMax] : maxDbfs) {
         m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+        m_plan.maxMaskingDbfs[nFrequency] = std::min(MaxMaskingAt(m_plan, nFrequency), dMax);
+    }
+    if (IsFinished())
+        return;
+    const int nFrequency = m_items[m_nItem].nFrequency;
     if (m_search)
-        m_search->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+        m_search->LowerMax(MaxLevelAt(m_plan, nFrequency));
+    if (m_masked)
+        m_masked->LowerMax(MaxLevelAt(m_plan, nFrequency), MaxMaskingAt(m_plan, nFrequency));
 }
 
 void CGuidedProcedure::Score()
@@ -154,36 +184,71 @@ void CGuidedProcedure::Score()
         m_tally.AddCatchTrial(done.bHeard);
         return;
     }
-    m_search->Report(done.bHeard, done.dPlayedDbfs);
-    if (m_search->IsDone())
+    if (m_masked)
+        m_masked->Report(done.bHeard, done.dPlayedDbfs);
+    else
+        m_search->Report(done.bHeard, done.dPlayedDbfs);
+    if (m_masked ? m_masked->IsDone() : m_search->IsDone())
         FinishItem();
 }
 
 void CGuidedProcedure::FinishItem()
 {
-    const GuidedItem& item = m_items[m_nItem];
-    if (m_search->IsFailed() && !m_bInstructedAgain) {
+    const GuidedItem item = m_items[m_nItem];
+    if (!item.bMasked && m_search->IsFailed() && !m_bInstructedAgain) {
         // Once more from familiarisation, after the person is told again what to do.
         m_bInstructedAgain = true;
         m_search.emplace(true, 0.0, ScaleAt(m_plan, item.nFrequency));
         return;
     }
     m_bInstructedAgain = false;
-    const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
-    if (item.bRetest)
-        KeepRetest(result);
-    else
-        m_thresholds.push_back(result);
+    if (item.bMasked) {
+        KeepMasked(m_masked->Result(item.nEar, item.nFrequency));
+    } else {
+        const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
+        if (item.bRetest) {
+            KeepRetest(result);
+        } else {
+            m_thresholds.push_back(result);
+            // An unreliable level is no threshold to mask from.
+            if (result.flag != EThresholdFlag::Unreliable)
+                PlanMasking(result);
+        }
+    }
+    m_nItemsEndFrame = ElapsedFrames();
     ++m_nItem;
     StartItem();
 }
 
+// Once both ears are known at a frequency: when the worse one may have been
+// heard by the better one, it is searched again with masking, next.
+void CGuidedProcedure::PlanMasking(const GuidedThreshold& found)
+{
+    GuidedThreshold* pOther = Found(1 - found.nEar, found.nFrequency);
+    if (!m_plan.bMasking || pOther == nullptr)
+        return;
+    GuidedThreshold* pThis = Found(found.nEar, found.nFrequency);
+    GuidedThreshold* pWorse = pThis->dLevelDbfs > pOther->dLevelDbfs ? pThis : pOther;
+    const GuidedThreshold* pBetter = pWorse == pThis ? pOther : pThis;
+    // A tone missed at the top was not heard by either ear.
+    if (pWorse->flag != EThresholdFlag::Ok || pBetter->flag == EThresholdFlag::AboveRange ||
+        !NeedsMasking(pWorse->dLevelDbfs, pBetter->dLevelDbfs, m_plan.earphone))
+        return;
+    pWorse->bMaskingNeeded = true;
+    const auto next = m_items.begin() + static_cast<std::ptrdiff_t>(m_nItem + 1);
+    m_items.insert(next, GuidedItem{pWorse->nEar, found.nFrequency, false, false, true});
+}
+
+void CGuidedProcedure::KeepMasked(const GuidedThreshold& masked)
+{
+    if (GuidedThreshold* pUnmasked = Found(masked.nEar, masked.nFrequency))
+        *pUnmasked = masked;
+}
+
 void CGuidedProcedure::KeepRetest(const GuidedThreshold& retest)
 {
-    auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
-        return t.nEar == retest.nEar && t.nFrequency == retest.nFrequency;
-    });
-    if (first == m_thresholds.end() || retest.flag == EThresholdFlag::Unreliable)
+    GuidedThreshold* first = Found(retest.nEar, retest.nFrequency);
+    if (first == nullptr || retest.flag == EThresholdFlag::Unreliable)
         return;
     if (first->flag == EThresholdFlag::Unreliable) {
         *first = retest;
@@ -206,11 +271,17 @@ std::int64_t CGuidedProcedure::ElapsedFrames() const
     return m_nFirstStart ? std::max<std::int64_t>(m_nLastWindowEnd - *m_nFirstStart, 0) : 0;
 }
 
+// The items done so far set the pace; the time spent on the current item counts
+// off its share, so the estimate never grows while an item runs (a pause, whose
+// dropped tone is played again, included).
 double CGuidedProcedure::RemainingSecondsEstimate() const
 {
-    const double dElapsed = static_cast<double>(ElapsedFrames()) / m_plan.nSampleRate;
-    const double dPerItem = m_nItem > 0 ? dElapsed / static_cast<double>(m_nItem) : DEFAULT_ITEM_SECONDS;
-    return dPerItem * static_cast<double>(m_items.size() - m_nItem);
+    if (IsFinished())
+        return 0.0;
+    const double dDone = static_cast<double>(m_nItemsEndFrame) / m_plan.nSampleRate;
+    const double dPerItem = m_nItem > 0 ? dDone / static_cast<double>(m_nItem) : DEFAULT_ITEM_SECONDS;
+    const double dInItem = static_cast<double>(ElapsedFrames() - m_nItemsEndFrame) / m_plan.nSampleRate;
+    return dPerItem * static_cast<double>(m_items.size() - m_nItem - 1) + std::max(dPerItem - dInItem, 0.0);
 }
 
 std::int64_t CGuidedProcedure::WindowEnd(const GuidedPresentation& presentation) const

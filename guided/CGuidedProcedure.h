@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCatchSchedule.h"
+#include "CMaskedSearch.h"
 #include "CReliabilityTally.h"
 #include "CThresholdSearch.h"
 #include "GuidedPlan.h"
@@ -19,6 +20,7 @@ struct GuidedItem {
     int nFrequency;
     bool bFamiliarise; // the first frequency of each ear
     bool bRetest;      // 1000 Hz again after the first ear
+    bool bMasked = false; // again, with masking noise in the other ear
 };
 
 class CGuidedProcedure {
@@ -44,7 +46,8 @@ public:
     // The last frame at which a press still counts for the presentation.
     std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     void Resume(std::int64_t nNowFrame);
-    // Hz → dBFS: lower caps for the rest of the test, the current search included.
+    // Hz → dBFS: lower caps for the rest of the test, the current search
+    // included; the masking, counted as the tone level it masks, keeps to them too.
     void LowerCaps(const std::map<int, double>& maxDbfs);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
@@ -52,7 +55,8 @@ public:
     // found no level answered reliably: the person is to be told again what to do.
     bool IsInstructedAgain() const { return m_bInstructedAgain; }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower
-    // of the test and the retest within 5 dB, the retest beyond.
+    // of the test and the retest within 5 dB, the retest beyond; a masked
+    // search's result replaces the threshold found without masking.
     const std::vector<GuidedThreshold>& Thresholds() const { return m_thresholds; }
     GuidedReliability Reliability() const { return m_tally.Figures(); }
 
@@ -76,6 +80,10 @@ private:
     void Score();
     void FinishItem();
     void KeepRetest(const GuidedThreshold& retest);
+    void KeepMasked(const GuidedThreshold& masked);
+    void PlanMasking(const GuidedThreshold& found);
+    GuidedThreshold* Found(int nEar, int nFrequency);
+    double SearchLevel() const;
     std::optional<double> StartLevelOfNextItem() const;
     GuidedPresentation MakePresentation(std::int64_t nNowFrame);
     std::int64_t Frames(double dSeconds) const;
@@ -86,12 +94,15 @@ private:
     CReliabilityTally m_tally;
     std::vector<GuidedItem> m_items;
     std::size_t m_nItem = 0;
+    // The current item's search: one or the other.
     std::optional<CThresholdSearch> m_search;
     bool m_bInstructedAgain = false;
+    std::optional<CMaskedSearch> m_masked;
     std::vector<GuidedThreshold> m_thresholds;
     std::optional<Pending> m_current;
     std::optional<std::int64_t> m_nLastEnd;   // the last tone's end, the next gap's start
     std::optional<std::int64_t> m_nFirstStart;
     std::int64_t m_nLastWindowEnd = 0;
+    std::int64_t m_nItemsEndFrame = 0; // ElapsedFrames when the last item was done
     std::optional<std::int64_t> m_nAlarmedGap; // a gap, by its opening frame, already counted
 };

@@ -1,5 +1,7 @@
 #include "GuidedPlan.h"
 
+#include "MaskingLevel.h"
+
 std::vector<int> FrequenciesOf(EFrequencySet set)
 {
     switch (set) {
@@ -26,4 +28,10 @@ GuidedScale ScaleAt(const GuidedPlan& plan, int nFrequency)
 {
     const auto offset = plan.offsetsDb.find(nFrequency);
     return MakeScale(offset != plan.offsetsDb.end() ? &offset->second : nullptr, MaxLevelAt(plan, nFrequency));
+}
+
+double MaxMaskingAt(const GuidedPlan& plan, int nFrequency)
+{
+    const auto it = plan.maxMaskingDbfs.find(nFrequency);
+    return it != plan.maxMaskingDbfs.end() ? it->second : MaxMaskingDbfs(nullptr, nFrequency);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GuidedScale.h"
+#include "EarphoneType.h"
 #include "GuidedTypes.h"
 
 enum class EFrequencySet { Standard, Noise, Full, Screening };
@@ -26,12 +27,20 @@ struct GuidedPlan {
     // Hz → the profile's offset (dB HL − dBFS): that frequency is searched on
     // the dB HL grid; on the dBFS grid where absent.
     std::map<int, double> offsetsDb;
+    // Where the ears differ enough for cross-hearing, the worse ear is
+    // searched again with masking noise in the better one.
+    bool bMasking = true;
+    EEarphoneType earphone = EEarphoneType::Circumaural;
+    // Hz → the most masking the noise may give there, as the tone level it
+    // masks (dBFS); where absent, the most a relative noise may play.
+    std::map<int, double> maxMaskingDbfs;
 };
 
 // The loudest level allowed at the frequency.
 double MaxLevelAt(const GuidedPlan& plan, int nFrequency);
 // The grid, range and familiarisation start at the frequency.
 GuidedScale ScaleAt(const GuidedPlan& plan, int nFrequency);
+double MaxMaskingAt(const GuidedPlan& plan, int nFrequency);
 
 // The frequency tested again after the first ear.
 constexpr int RETEST_FREQUENCY = 1000;

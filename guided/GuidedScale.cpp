@@ -35,3 +35,13 @@ GuidedScale MakeScale(const double* pOffsetDb, double dMaxDbfs)
     scale.dFamiliarise = ClampLevel(scale.dFamiliarise, scale.range);
     return scale;
 }
+
+GuidedScale ScaleThrough(double dOnGridDbfs, double dMaxDbfs)
+{
+    GuidedScale scale;
+    scale.dOffsetDb = GridFloor(dOnGridDbfs) - dOnGridDbfs;
+    scale.range = {GridCeil(GUIDED_LEVEL_MIN + scale.dOffsetDb),
+                   GridFloor(std::min(dMaxDbfs, GUIDED_LEVEL_MAX) + scale.dOffsetDb)};
+    scale.dFamiliarise = ClampLevel(scale.dFamiliarise + scale.dOffsetDb, scale.range);
+    return scale;
+}

@@ -22,5 +22,8 @@ struct GuidedScale {
 
 // dOffsetDb: nothing for the dBFS grid. dMaxDbfs: the cap at that frequency.
 GuidedScale MakeScale(const double* pOffsetDb, double dMaxDbfs);
+// dBFS levels 5 dB apart through dOnGridDbfs, from the quietest the output
+// plays to dMaxDbfs: a search that goes on from a threshold found on any grid.
+GuidedScale ScaleThrough(double dOnGridDbfs, double dMaxDbfs);
 // The highest grid level at or below dLevel.
 double GridFloor(double dLevel);

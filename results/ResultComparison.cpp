@@ -16,7 +16,7 @@ std::optional<double> MeanLevel(const CResultSession& session, int nEar, std::in
     double dSum = 0.0;
     for (const int nFrequency : frequencies) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        if (record == nullptr || !record->IsReliable())
+        if (record == nullptr || !record->CountsAsThreshold())
             return std::nullopt;
         dSum += record->LevelDb();
     }
@@ -35,7 +35,7 @@ std::vector<LevelDifference> Differences(const CResultSession& current, const CR
     std::vector<LevelDifference> differences;
     for (const ResultRecord& record : current.m_results) {
         const ResultRecord* before = baseline.Find(record.nEar, record.nFrequency);
-        if (before != nullptr && record.IsReliable() && before->IsReliable())
+        if (before != nullptr && record.CountsAsThreshold() && before->CountsAsThreshold())
             differences.push_back({record.nEar, record.nFrequency,
                                    static_cast<double>(Tenths(record.LevelDb()) - Tenths(before->LevelDb())) / 10.0});
     }

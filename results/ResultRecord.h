@@ -6,9 +6,10 @@
 #include <string_view>
 
 enum class EMethod { Manual, AutoUp, AutoDown, Guided };
-// Unreliable: a guided search found no level answered in half of its ascents,
-// twice; such a result is shown but left out of every average and verdict.
-enum class EFlag { Ok, AboveRange, BelowRange, Unreliable };
+// Unreliable: a guided search found no level answered in more than half of its
+// ascents, twice. MaskingDilemma: a masked search found no plateau. Neither
+// level is a threshold: shown, but left out of every average and verdict.
+enum class EFlag { Ok, AboveRange, BelowRange, Unreliable, MaskingDilemma };
 
 constexpr int EAR_LEFT = 0;
 constexpr int EAR_RIGHT = 1;
@@ -29,11 +30,21 @@ struct ResultRecord {
     std::time_t recordedAt;
     // The slider's level at the stop; files from before it was kept have none.
     std::optional<double> sliderDbfs{};
+    // The ears differed enough at the frequency for the other ear to have
+    // heard this one's tones.
+    bool bMaskingNeeded = false;
+    // Found with masking noise in the other ear: the tone level it just
+    // masked there, dBFS (with a profile, + offset = dB EM).
+    std::optional<double> maskingDbfs{};
 
     // Negative below the slider's bottom.
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
     // The burst played stayed below the slider's level: the ramp had not
     // reached it, or the slider moved after the burst began.
+    // Masking was needed but not done: the level may be the other ear's shadow.
+    bool PossibleShadow() const { return bMaskingNeeded && !maskingDbfs; }
+    // A level that counts in averages, grades and screening.
+    bool CountsAsThreshold() const { return flag != EFlag::MaskingDilemma && IsReliable() && !PossibleShadow(); }
     bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
     bool IsReliable() const { return flag != EFlag::Unreliable; }
 };

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "EarphoneType.h"
+
 // Hz → dB
 using FrequencyTable = std::map<int, double>;
 
@@ -14,6 +16,7 @@ struct SessionProfile {
     std::string method; // "spl" or "biological"
     std::string createdAt;
     FrequencyTable offsetsDb;
+    EEarphoneType earphone = EEarphoneType::Circumaural;
     // Offsets the profile did not hold, estimated from its neighbours (6000 Hz).
     std::set<int> estimatedHz = {};
 

@@ -23,6 +23,7 @@
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
+#include "MaskingLevel.h"
 #include "MessageBox.h"
 #include "OutputRangeText.h"
 #include "RoomTexts.h"
@@ -57,6 +58,10 @@ QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan, const st
         line += QStringLiteral(" (最小まで聞こえた)");
     else if (t.flag == EThresholdFlag::Unreliable)
         line += QStringLiteral(" (反応が安定せず、しきい値を決められませんでした)");
+    else if (t.flag == EThresholdFlag::MaskingDilemma)
+        line += QStringLiteral(" (マスキングのジレンマ: しきい値は求められません)");
+    if (t.bMaskingNeeded)
+        line += t.dMaskingDbfs ? QStringLiteral(" (マスキングあり)") : QStringLiteral(" (陰影の可能性)");
     return line;
 }
 
@@ -138,6 +143,36 @@ bool CGuidedDlg::IsHoldingSound() const
     return m_sound.IsRunning();
 }
 
+bool CGuidedDlg::IsTestUnderWay() const
+{
+    return m_bUnderWay;
+}
+
+void CGuidedDlg::PrepareNewTest()
+{
+    if (m_bUnderWay)
+        return;
+    m_timer.stop();
+    m_sound.End();
+    m_procedure.reset();
+    m_bPaused = false;
+    m_pInstructions->m_pNote->clear();
+    SayNewSession();
+    ShowPage(Instructions);
+}
+
+// True when the page has just said that the test will start a new session:
+// results came into the current one since the page was shown.
+bool CGuidedDlg::SayNewSession()
+{
+    const bool bHasResults = m_pKeeper != nullptr && !m_pKeeper->m_session.m_results.empty();
+    if (!bHasResults || !m_pInstructions->m_pNote->text().isEmpty())
+        return false;
+    m_pInstructions->m_pNote->setText(
+        QStringLiteral("今の測定の結果は保存済みです。この測定は新しい測定として記録します。"));
+    return true;
+}
+
 void CGuidedDlg::ShowPage(EPage page)
 {
     m_pPages->setCurrentIndex(page);
@@ -157,8 +192,14 @@ bool CGuidedDlg::StartSound()
 void CGuidedDlg::OnNext()
 {
     if (m_pPages->currentIndex() == Instructions) {
+        // Never a new session without a word: the person reads it and moves on again.
+        if (SayNewSession())
+            return;
+        if (m_onBegin)
+            m_onBegin();
         if (!StartSound())
             return;
+        m_bUnderWay = true;
         // Listening starts now, so the room check finds the microphone ready.
         if (m_pMicrophone != nullptr)
             m_pMicrophone->Start();
@@ -311,15 +352,20 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
         return;
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+    const SessionProfile* pProfile = profile ? &*profile : nullptr;
     for (int nFrequency : plan.frequencies) {
-        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+        plan.maxDbfs[nFrequency] = CapDbfs(pProfile, nFrequency);
+        plan.maxMaskingDbfs[nFrequency] = MaxMaskingDbfs(pProfile, nFrequency);
         // The search steps on this frequency's dB HL grid.
         if (const std::optional<double> offset = profile ? profile->OffsetAt(nFrequency) : std::nullopt)
             plan.offsetsDb[nFrequency] = *offset;
     }
+    plan.earphone = profile ? profile->earphone : EEarphoneType::Circumaural;
     m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
+    m_bUnderWay = true;
     m_nRecorded = 0;
+    m_foundAt.Clear();
     m_dRecordedRetest.reset();
     m_unread.reset();
     m_bPaused = false;
@@ -390,6 +436,14 @@ void CGuidedDlg::AdvanceSearch()
         const GuidedPresentation& p = *presentation;
         if (!ConfirmLoud(p))
             return;
+        // The noise is continuous through the masked search, catch trials too.
+        const std::optional<double> dNoise =
+            p.dMaskingDbfs ? std::optional(NoiseDbfsForMasking(p.nFrequency, *p.dMaskingDbfs)) : std::nullopt;
+        if (!m_sound.SetMasking(p.nEar, p.nFrequency, dNoise)) {
+            AfxMessageBox("メモリが足りません。マスキングの雑音を作れないため、測定を終了します。");
+            Finish();
+            return;
+        }
         const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
                                              : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
                                                             p.nLengthFrames);
@@ -408,11 +462,16 @@ void CGuidedDlg::AdvanceSearch()
 // test goes on after a fresh gap.
 bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
 {
-    if (presentation.bCatch || !m_isLoudCleared ||
-        m_isLoudCleared(presentation.nFrequency, presentation.dLevelDbfs))
+    // The masking noise counts at the tone level it masks: dB EM as dB HL.
+    const double dLoudest = std::max(presentation.bCatch ? GUIDED_LEVEL_MIN : presentation.dLevelDbfs,
+                                     presentation.dMaskingDbfs.value_or(GUIDED_LEVEL_MIN));
+    if (!m_isLoudCleared || m_isLoudCleared(presentation.nFrequency, dLoudest))
         return true;
     OnPause();
     const bool bYes = m_askLoud();
+    // The answer given, keys belong here again, not to whichever window the box left active.
+    raise();
+    activateWindow();
     if (!m_procedure || !m_bPaused)
         return false; // stopped or closed meanwhile
     if (!bYes) {
@@ -441,10 +500,12 @@ void CGuidedDlg::ShowProgress()
 {
     const GuidedItem* item = m_procedure->CurrentItem();
     if (item != nullptr) {
-        m_pSearch->m_pCurrent->setText(QStringLiteral("%1  %2 Hz%3")
-                                           .arg(GuidedEarText(item->nEar))
-                                           .arg(item->nFrequency)
-                                           .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
+        const QString note = item->bRetest  ? QStringLiteral(" (再測定)")
+                             : item->bMasked ? QStringLiteral(" (マスキング)")
+                                             : QString();
+        m_pSearch->m_pCurrent->setText(
+            QStringLiteral("%1  %2 Hz%3").arg(GuidedEarText(item->nEar)).arg(item->nFrequency).arg(note));
+        m_pSearch->ShowMaskingNote(item->bMasked);
     }
     m_pSearch->ShowInstructedAgain(m_procedure->IsInstructedAgain());
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
@@ -468,7 +529,9 @@ void CGuidedDlg::RecordResults()
 void CGuidedDlg::HandOver()
 {
     const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
-    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)), Figures(), nOnlyEar);
+    const std::vector<GuidedThreshold>& thresholds = m_procedure->Thresholds();
+    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, m_foundAt.Stamp(thresholds, std::time(nullptr))), Figures(),
+                               nOnlyEar);
 }
 
 // The procedure's figures with the room's noise beside each threshold.
@@ -521,6 +584,7 @@ void CGuidedDlg::Finish()
     if (m_pMicrophone != nullptr)
         m_pMicrophone->Stop();
     m_bPaused = false;
+    m_bUnderWay = false;
     if (!m_procedure)
         return;
     // The figures as they stand at the end, even when no new threshold came.
@@ -562,6 +626,7 @@ void CGuidedDlg::OnDeviceLost()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     AfxMessageBox(bSearching ? "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。ここまでの結果は記録しました。"
                              : "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。");
 }
@@ -617,6 +682,7 @@ void CGuidedDlg::reject()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     if (m_pMicrophone != nullptr)
         m_pMicrophone->Stop();
     QDialog::reject();

@@ -14,6 +14,8 @@ CSearchPage::CSearchPage(QWidget* parent)
       m_pVolumeNote(new QLabel),
       m_pAgain(new QLabel(QStringLiteral("答えがそろわなかったので、この周波数をもう一度測ります。"
                                          "聞こえたと思ったときだけ、すぐに押してください。"))),
+      m_pMaskingNote(new QLabel(QStringLiteral("反対側の耳に「ザー」という雑音が流れます。雑音は気にせず、"
+                                               "「ピー」という音が聞こえたときだけ押してください。"))),
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
@@ -28,6 +30,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pVolumeNote);
     m_pAgain->setWordWrap(true);
     layout->addWidget(m_pAgain);
+    m_pMaskingNote->setWordWrap(true);
+    layout->addWidget(m_pMaskingNote);
     m_pRoomNote->setWordWrap(true);
     layout->addWidget(m_pRoomNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
@@ -49,12 +53,18 @@ CSearchPage::CSearchPage(QWidget* parent)
     ShowPaused(false);
     ShowVolumeMismatch(QString());
     ShowInstructedAgain(false);
+    ShowMaskingNote(false);
     ShowRoomNote(QString());
 }
 
 void CSearchPage::ShowInstructedAgain(bool bShow)
 {
     m_pAgain->setVisible(bShow);
+}
+
+void CSearchPage::ShowMaskingNote(bool bShown)
+{
+    m_pMaskingNote->setVisible(bShown);
 }
 
 void CSearchPage::ShowPaused(bool bPaused, const QString& reason)

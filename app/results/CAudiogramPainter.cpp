@@ -25,6 +25,16 @@ constexpr double kGridStepDb = 10.0;
 constexpr double kArrowRoomDb = 10.0; // above and below the grid
 const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
 
+// Only for a session where some ear needed masking.
+QString MaskedLegend(const CResultSession& session)
+{
+    for (const ResultRecord& record : session.m_results) {
+        if (record.bMaskingNeeded)
+            return QStringLiteral("△ 右耳(マスキング)　□ 左耳(マスキング)　? しきい値ではない値　");
+    }
+    return QString();
+}
+
 QString BaselineLegend(const CResultSession* baseline)
 {
     return baseline != nullptr ? QStringLiteral("灰色: 基準の測定　") : QString();
@@ -82,7 +92,7 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     font.setPixelSize(static_cast<int>(std::lround(m_dFontSize)));
     painter.setFont(font);
     PaintGrid(painter);
-    PaintLabels(painter, baseline);
+    PaintLabels(painter, current, baseline);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (baseline != nullptr) {
         PaintEar(painter, *baseline, EAR_RIGHT, BASELINE_COLOR);
@@ -156,7 +166,8 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
     }
 }
 
-void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* baseline) const
+void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession& current,
+                                    const CResultSession* baseline) const
 {
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
@@ -180,10 +191,10 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession* bas
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_scale == EScale::HearingLevel
-                         ? QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　?: 不確実　推: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
-                         : QStringLiteral("○ 右耳　× 左耳　") + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　?: 不確実　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
+                         ? QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
+                               QStringLiteral("矢印: 範囲外　推: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                         : QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
+                               QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
                                               "校正された聴力レベルではありません。"));
 }
 
@@ -196,7 +207,7 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
     QPainterPath line;
     for (const ResultRecord& record : session.m_results) {
         const std::optional<double> level = LevelOf(session, record);
-        if (record.nEar != nEar || record.flag != EFlag::Ok || !level)
+        if (record.nEar != nEar || record.flag != EFlag::Ok || !record.CountsAsThreshold() || !level)
             continue;
         const QPointF point = PointOf(record.nFrequency, *level);
         if (line.elementCount() == 0)
@@ -210,11 +221,11 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
         if (record.nEar != nEar || !level)
             continue;
         const QPointF centre = PointOf(record.nFrequency, *level);
-        PaintSymbol(painter, nEar, centre);
-        if (record.flag == EFlag::AboveRange || record.flag == EFlag::BelowRange)
+        PaintSymbol(painter, record, centre);
+        if (!record.CountsAsThreshold())
+            PaintDoubtMark(painter, centre);
+        else if (record.flag != EFlag::Ok)
             PaintArrow(painter, nEar, centre);
-        if (record.flag == EFlag::Unreliable)
-            PaintMark(painter, centre, CResultTable::UNRELIABLE_MARK);
         if (IsEstimated(session, record.nFrequency))
             PaintMark(painter, centre + QPointF(-m_dSymbolRadius * 3.4, 0.0), CResultTable::ESTIMATED_MARK);
         if (record.BelowSlider())
@@ -222,17 +233,43 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
     }
 }
 
-// Beside the symbol, above it: the tone played stayed below the slider's level,
-// or no reliable threshold was found.
+// Beside the symbol, above it: the tone played stayed below the slider's level.
 void CAudiogramPainter::PaintMark(QPainter& painter, QPointF centre, const QString& mark) const
 {
     const double r = m_dSymbolRadius;
     painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter, mark);
 }
 
-void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre) const
+void CAudiogramPainter::PaintDoubtMark(QPainter& painter, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
+    painter.drawText(QRectF(centre.x() + r, centre.y() + r * 0.8, r * 2.4, r * 2.4), Qt::AlignCenter,
+                     QStringLiteral("?"));
+}
+
+void CAudiogramPainter::PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const
+{
+    const double r = m_dSymbolRadius * 1.1;
+    painter.save();
+    painter.setBrush(Qt::white);
+    if (nEar == EAR_RIGHT) {
+        const QPointF triangle[] = {centre + QPointF(0.0, -r), centre + QPointF(r * 0.95, r * 0.7),
+                                    centre + QPointF(-r * 0.95, r * 0.7)};
+        painter.drawPolygon(triangle, 3);
+    } else {
+        painter.drawRect(QRectF(centre - QPointF(r * 0.85, r * 0.85), centre + QPointF(r * 0.85, r * 0.85)));
+    }
+    painter.restore();
+}
+
+void CAudiogramPainter::PaintSymbol(QPainter& painter, const ResultRecord& record, QPointF centre) const
+{
+    const double r = m_dSymbolRadius;
+    const int nEar = record.nEar;
+    if (record.maskingDbfs) {
+        PaintMaskedSymbol(painter, nEar, centre);
+        return;
+    }
     if (nEar == EAR_RIGHT) {
         // Filled white, so that the line stops at the ring.
         painter.save();

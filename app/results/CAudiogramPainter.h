@@ -2,7 +2,7 @@
 // The one routine that draws an audiogram, for the screen, the PNG and the PDF,
 // so that what is saved is what is shown. Frequencies on a log axis, level
 // increasing downward, one octave as long as 20 dB; right ear red O, left ear
-// blue X; a baseline in grey behind.
+// blue X, masked thresholds △ and □ (ASHA 1990); a baseline in grey behind.
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -55,10 +55,14 @@ private:
     std::optional<double> LevelOf(const CResultSession& session, const ResultRecord& record) const;
     double GridTopFor(const CResultSession& current, const CResultSession* baseline) const;
     void PaintGrid(QPainter& painter) const;
-    // The note below the chart names the grey baseline when there is one.
-    void PaintLabels(QPainter& painter, const CResultSession* baseline) const;
+    // The note below the chart names the grey baseline when there is one, and
+    // the masked symbols when the session has them.
+    void PaintLabels(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
     void PaintEar(QPainter& painter, const CResultSession& session, int nEar, const QColor& color) const;
-    void PaintSymbol(QPainter& painter, int nEar, QPointF centre) const;
+    void PaintSymbol(QPainter& painter, const ResultRecord& record, QPointF centre) const;
+    void PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const;
+    // A question mark beside the symbol, below it: a dilemma or a possible shadow.
+    void PaintDoubtMark(QPainter& painter, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
     bool IsEstimated(const CResultSession& session, int nFrequency) const;
     void PaintMark(QPainter& painter, QPointF centre, const QString& mark) const;

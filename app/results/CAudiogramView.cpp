@@ -6,7 +6,7 @@
 
 CAudiogramView::CAudiogramView(QWidget* parent) : QWidget(parent), m_pCurrent(nullptr), m_pBaseline(nullptr)
 {
-    setMinimumSize(560, 320);
+    setMinimumSize(400, 300);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

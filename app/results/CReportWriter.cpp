@@ -13,6 +13,7 @@
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
 #include "CHearingSummary.h"
+#include "CMaskingSummary.h"
 #include "CResultSummary.h"
 #include "RoomTexts.h"
 #include "GuidedResults.h"
@@ -50,14 +51,15 @@ double DrawWrapped(QPainter& painter, double dTop, double dWidth, const QString&
 }
 
 // Stands out in red and bold, marked as a warning.
-double DrawVerdict(QPainter& painter, double dTop, double dWidth, const QString& verdict)
+// Bold, in the shift's colour.
+double DrawAlert(QPainter& painter, double dTop, double dWidth, const QString& text)
 {
     painter.save();
     QFont font = painter.font();
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(CResultSummary::SHIFT_COLOR);
-    dTop = DrawWrapped(painter, dTop, dWidth, QStringLiteral("▲ 有意な変化あり: ") + verdict);
+    dTop = DrawWrapped(painter, dTop, dWidth, text);
     painter.restore();
     return dTop;
 }
@@ -116,6 +118,9 @@ double DrawDetails(QPainter& painter, double y, double dWidth, const QString& ti
 double DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSession& current,
                      const CResultSession* baseline)
 {
+    // What a one-sided result may mean stands out above everything else.
+    for (const QString& advice : CMaskingSummary::Advice(current, baseline))
+        y = DrawAlert(painter, y, dWidth, advice);
     y = DrawTable(painter, y, dWidth, CResultTable(current, baseline));
     y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
     if (const QString unreliable = CResultSummary::Unreliable(current); !unreliable.isEmpty())
@@ -124,10 +129,12 @@ double DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSe
         y = DrawWrapped(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
         const QString verdict = CResultSummary::ShiftVerdict(current, *baseline);
         if (!verdict.isEmpty())
-            y = DrawVerdict(painter, y, dWidth, verdict);
+            y = DrawAlert(painter, y, dWidth, QStringLiteral("▲ 有意な変化あり: ") + verdict);
     }
     for (const QString& line : CHearingSummary::Lines(current))
         y = DrawLine(painter, y, dWidth, line);
+    for (const QString& line : CMaskingSummary::Lines(current))
+        y = DrawWrapped(painter, y, dWidth, line);
     y = DrawLine(painter, y, dWidth, QString());
     if (baseline == nullptr)
         return DrawDetails(painter, y, dWidth, QStringLiteral("測定の詳細"), current);

@@ -17,22 +17,6 @@ QString Signed(double dValue)
     return (dValue > 0.0 ? QStringLiteral("+") : QString()) + QString::number(dValue + 0.0, 'f', 1);
 }
 
-// Before the level: not heard up to the top, heard down to the bottom, or no threshold found.
-QString FlagMark(const ResultRecord& record)
-{
-    switch (record.flag) {
-    case EFlag::AboveRange:
-        return QStringLiteral(">");
-    case EFlag::BelowRange:
-        return QStringLiteral("<");
-    case EFlag::Unreliable:
-        return CResultTable::UNRELIABLE_MARK;
-    case EFlag::Ok:
-        break;
-    }
-    return QString();
-}
-
 bool IsNear(const std::vector<std::pair<int, int>>& near, int nEar, int nFrequency)
 {
     return std::find(near.begin(), near.end(), std::pair{nEar, nFrequency}) != near.end();
@@ -108,7 +92,7 @@ QStringList HearingLevelRow(const CResultSession& session, int nEar)
         const std::optional<double> dbHl = record != nullptr ? RecordDbHl(*record, *session.m_info.profile) : std::nullopt;
         const QString estimated =
             session.m_info.profile->estimatedHz.count(nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
-        row << (dbHl ? estimated + FlagMark(*record) + QString::number(*dbHl, 'f', 1) : QString());
+        row << (dbHl ? estimated + CResultTable::MarkedLevel(*record, *dbHl) : QString());
     }
     const auto average = HearingAverage(levels, EAverage::FourB);
     row << (average ? QString::number(average->dDbHl, 'f', 1) : QString());
@@ -146,7 +130,8 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
 }
 
 const QString CResultTable::RAMP_MARK = QStringLiteral("*");
-const QString CResultTable::UNRELIABLE_MARK = QStringLiteral("?");
+const QString CResultTable::MASKED_MARK = QStringLiteral("M");
+const QString CResultTable::DOUBT_MARK = QStringLiteral("?");
 const QString CResultTable::ESTIMATED_MARK = QStringLiteral("推");
 
 int CResultTable::EarOfRow(int nRow)
@@ -156,13 +141,35 @@ int CResultTable::EarOfRow(int nRow)
 
 QString CResultTable::LevelText(const ResultRecord& record)
 {
-    const QString level = FlagMark(record) + QString::number(record.LevelDb(), 'f', 1);
+    return MarkedLevel(record, record.LevelDb());
+}
+
+QString CResultTable::MarkedLevel(const ResultRecord& record, double dLevel)
+{
+    const QString level = QString::number(dLevel, 'f', 1);
+    if (!record.CountsAsThreshold())
+        return level + DOUBT_MARK;
+    if (record.flag == EFlag::AboveRange)
+        return QStringLiteral(">") + level;
+    if (record.flag == EFlag::BelowRange)
+        return QStringLiteral("<") + level;
+    if (record.maskingDbfs)
+        return level + MASKED_MARK;
     return record.BelowSlider() ? level + RAMP_MARK : level;
 }
 
 QString CResultTable::HowTaken(const ResultRecord& record)
 {
     QString text = QStringLiteral("測定: ") + MethodText(record.method);
+    if (record.flag == EFlag::MaskingDilemma)
+        text += QStringLiteral("\n%1 マスキングのジレンマ: 雑音を強めても値が定まらず、しきい値ではありません。")
+                    .arg(DOUBT_MARK);
+    else if (record.PossibleShadow())
+        text += QStringLiteral("\n%1 陰影の可能性: マスキングが必要でしたが中止されました。"
+                               "反対側の耳で聞こえた音かもしれません。")
+                    .arg(DOUBT_MARK);
+    else if (record.maskingDbfs)
+        text += QStringLiteral("\n%1 反対側の耳に雑音を流して (マスキング) 測りました。").arg(MASKED_MARK);
     if (record.BelowSlider()) {
         const double dSliderDb = *record.sliderDbfs - LEVEL_DBFS_MIN;
         text += QStringLiteral("\n%1 鳴った音は %2 dB で、スライダーの %3 dB に届いていません"
@@ -172,6 +179,6 @@ QString CResultTable::HowTaken(const ResultRecord& record)
     if (record.flag == EFlag::Unreliable)
         text += QStringLiteral("\n%1 2 回の測定とも、同じ音量に半分以上の上昇で答えがそろわず、しきい値を決められませんでした"
                                "（平均・程度・選別聴力検査には含めません）。")
-                    .arg(UNRELIABLE_MARK);
+                    .arg(DOUBT_MARK);
     return text;
 }

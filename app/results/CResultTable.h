@@ -17,16 +17,20 @@ public:
     // The ear of the first two rows after the header.
     static int EarOfRow(int nRow);
     // Relative dB with one decimal; out-of-range results as ">60.0" or "<0.0";
-    // a tone that stayed below the slider's level marked with RAMP_MARK.
+    // a tone that stayed below the slider's level marked with RAMP_MARK, a
+    // masked threshold with MASKED_MARK, a dilemma or a possible shadow with
+    // DOUBT_MARK.
     static QString LevelText(const ResultRecord& record);
+    // The same marks on a level of another scale (dB HL).
+    static QString MarkedLevel(const ResultRecord& record, double dLevel);
     // How the result was taken, and why a marked one is below the slider.
     static QString HowTaken(const ResultRecord& record);
 
     static const QString RAMP_MARK;
-    // A guided search found no reliable threshold there.
-    static const QString UNRELIABLE_MARK;
     // A dB HL whose offset the profile did not hold but estimated (6000 Hz).
     static const QString ESTIMATED_MARK;
+    static const QString MASKED_MARK;
+    static const QString DOUBT_MARK;
 
     std::vector<QStringList> m_rows;
     // False when the baseline cannot be compared: its difference rows are then

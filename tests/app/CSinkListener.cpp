@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "CMonitorCapture.h"
+#include "MaskingLevel.h"
 #include "SignalAnalysis.h"
 
 namespace {
@@ -28,8 +29,9 @@ constexpr double PURE_TONE_DB = 1.0;
 
 } // namespace
 
-CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, EMeasure measure)
-    : m_capture(capture), m_thresholds(std::move(thresholds)), m_measure(measure)
+CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb,
+                             EMeasure measure)
+    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb), m_measure(measure)
 {
 }
 
@@ -57,13 +59,26 @@ void CSinkListener::Follow()
     const std::size_t nBlocks = fresh.size() / 2 / nBlock;
     const std::vector<double> channels[2] = {ChannelOf(fresh, 0), ChannelOf(fresh, 1)};
     for (std::size_t b = 0; b < nBlocks; ++b) {
+        std::vector<double> blocks[2];
         for (int nEar = 0; nEar < 2; ++nEar) {
             const auto begin = channels[nEar].begin() + static_cast<std::ptrdiff_t>(b * nBlock);
-            OnBlock(nEar, std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(nBlock)),
-                    static_cast<double>(m_nRead / 2 + b * nBlock) / m_capture.SampleRate());
+            blocks[nEar].assign(begin, begin + static_cast<std::ptrdiff_t>(nBlock));
         }
+        const double dSeconds = static_cast<double>(m_nRead / 2 + b * nBlock) / m_capture.SampleRate();
+        for (int nEar = 0; nEar < 2; ++nEar)
+            OnBlock(nEar, blocks[nEar], blocks[1 - nEar], dSeconds);
     }
     m_nRead += nBlocks * nBlock * 2;
+}
+
+// The noise masks as effective masking does: its level less the band's correction.
+bool CSinkListener::HeardAcross(int nEar, int nFrequency, double dLevel, const std::vector<double>& other) const
+{
+    const auto threshold = m_thresholds.find({1 - nEar, nFrequency});
+    if (m_dAttenuationDb < 0.0 || threshold == m_thresholds.end())
+        return false;
+    const double dMasking = SineLevelDbfs(other) - MaskingCorrectionDb(nFrequency);
+    return dLevel - m_dAttenuationDb >= std::max(threshold->second, dMasking);
 }
 
 CSinkListener::BlockLevel CSinkListener::Measure(int nEar, const std::vector<double>& block) const
@@ -81,12 +96,14 @@ CSinkListener::BlockLevel CSinkListener::Measure(int nEar, const std::vector<dou
     return level;
 }
 
-void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, double dSeconds)
+void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other,
+                            double dSeconds)
 {
     const BlockLevel level = Measure(nEar, block);
     const double dBlock = level.dDbfs;
     const int nFrequency = level.nFrequency;
-    const bool bReached = nFrequency != 0 && level.dAtFrequency >= m_thresholds.at({nEar, nFrequency});
+    const bool bReached = nFrequency != 0 && (level.dAtFrequency >= m_thresholds.at({nEar, nFrequency}) ||
+                                              HeardAcross(nEar, nFrequency, level.dAtFrequency, other));
     const bool bWhole = m_measure == EMeasure::WholeBlock;
     Ear& ear = m_ears[nEar];
     if (!ear.bSounding) {

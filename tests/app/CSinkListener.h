@@ -2,7 +2,10 @@
 // A listener with headphones on the test sink: follows the recording of its
 // monitor in 20 ms blocks, ear by ear, and hears a tone once it is a pure tone
 // at one of the listener's frequencies and its level reaches that ear's
-// threshold there. Other sounds are logged but never heard.
+// threshold there. Other sounds are logged but never heard. With an
+// interaural attenuation it hears across the head too: a tone in one ear also
+// reaches the other that much weaker, where it is heard above that ear's
+// threshold, or above the masking of a noise sounding there at the same time.
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -33,7 +36,9 @@ public:
     // noise outweighs them over the whole band.
     enum class EMeasure { WholeBlock, AtFrequencies };
 
-    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, EMeasure measure = EMeasure::WholeBlock);
+    // dAttenuationDb < 0: no cross-hearing.
+    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb = -1.0,
+                  EMeasure measure = EMeasure::WholeBlock);
 
     // The next tone heard, as soon as it reaches the threshold; none within the limit.
     std::optional<Tone> WaitForHeardTone(std::chrono::milliseconds limit);
@@ -48,7 +53,8 @@ private:
     };
 
     void Follow();
-    void OnBlock(int nEar, const std::vector<double>& block, double dSeconds);
+    void OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other, double dSeconds);
+    bool HeardAcross(int nEar, int nFrequency, double dLevel, const std::vector<double>& other) const;
     struct BlockLevel {
         double dDbfs;        // the block's, as its measure takes it
         int nFrequency;      // the listened frequency it is a tone at; 0 if none
@@ -58,6 +64,7 @@ private:
 
     const CMonitorCapture& m_capture;
     Thresholds m_thresholds;
+    double m_dAttenuationDb;
     EMeasure m_measure;
     std::size_t m_nRead = 0; // interleaved samples analysed
     Ear m_ears[2];

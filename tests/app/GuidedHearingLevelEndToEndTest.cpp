@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -40,10 +41,16 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !CMonitorCapture::Available())
         GTEST_SKIP() << "needs DISPLAY and VELMORA_TEST_SINK";
-    const SoundOutputState output = FullVolumeSink();
+    // At 100 % the monitor carries the program's own samples.
+    const std::string sink = std::getenv("VELMORA_TEST_SINK");
+    RunCommand("pactl set-sink-volume " + sink + " 100% && pactl set-sink-mute " + sink + " 0");
+    const SoundOutputState output = QuerySoundOutput();
     ASSERT_EQ(output.nVolumePercent, 100);
-    const std::filesystem::path root = ProgramRoot();
-    ASSERT_FALSE(root.empty());
+    char pattern[] = "/tmp/velmora-guided-hl-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const char* rate = std::getenv("VELMORA_TEST_SINK_RATE");
+    WriteSettings(root / "config", rate != nullptr ? std::atoi(rate) : 44100, 500);
     CalibrationProfile profile;
     profile.name = "0 dBFS = 100 dB HL";
     profile.soundOutput = output.sName;
@@ -57,15 +64,17 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
 
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
-    CSinkListener listener(capture, LISTENER, CSinkListener::EMeasure::AtFrequencies);
+    CSinkListener listener(capture, LISTENER, -1.0, CSinkListener::EMeasure::AtFrequencies);
     CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}},
                      {"--guided"});
     ASSERT_TRUE(program.Started());
     const std::string window = FindWindow("ガイド付き測定");
     ASSERT_FALSE(window.empty());
-    WalkToScreening(listener, window, choice, rng);
-    if (HasFatalFailure())
-        return;
+    Press(window, "Return");
+    ASSERT_TRUE(listener.WaitForHeardTone(seconds(15))) << "no tone on the volume set-up page";
+    React(rng);
+    Press(window, "Return");
+    ASSERT_TRUE(AnswerEarCheckAndStartScreening(window, listener, rng, choice));
     const auto searchStarted = std::chrono::steady_clock::now();
     const std::string text = AnswerUntilRecorded(listener, window, root / "data" / "vlm" / "results", LISTENER.size(),
                                                  SEARCH_LIMIT, rng);
@@ -73,7 +82,6 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
     Press(window, "Return");
     Press(FindWindow("ヴェルモラ"), "Escape");
     EXPECT_TRUE(program.EndsWithin(milliseconds(5000)));
-    PrintTones(listener.Tones());
     std::filesystem::remove_all(root);
 
     ASSERT_FALSE(text.empty()) << "the guided test did not record every threshold";
@@ -82,8 +90,9 @@ TEST(GuidedHearingLevelEndToEndTest, ANormalListenersThresholdsAreFoundOnTheDbHl
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_TRUE(read.session->m_info.profile);
     for (const auto& [key, dThresholdDbfs] : LISTENER) {
-        const ResultRecord* row = GuidedRow(*read.session, key.first, key.second);
+        const ResultRecord* row = read.session->Find(key.first, key.second);
         ASSERT_NE(row, nullptr) << "ear " << key.first << ", " << key.second << " Hz";
+        EXPECT_EQ(row->method, EMethod::Guided);
         EXPECT_EQ(row->flag, EFlag::Ok);
         const double dHl = row->dLevelDbfs + *read.session->m_info.profile->OffsetAt(key.second);
         const double dTrueHl = dThresholdDbfs + OFFSET_DB;

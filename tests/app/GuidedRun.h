@@ -7,13 +7,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <vector>
-
-#include "CSinkListener.h"
-#include "SoundOutputState.h"
 
 class CResultSession;
-struct ResultRecord;
+class CSinkListener;
 
 std::string ReadText(const std::filesystem::path& path);
 void Press(const std::string& window, const std::string& key);
@@ -21,24 +17,18 @@ void Press(const std::string& window, const std::string& key);
 void React(std::mt19937& rng);
 // Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
 QPoint ScreeningChoice();
+// Answers the ear check by the ear the listener hears each tone in, a moment
+// after it, then chooses 健診 at choice and starts the test; false, after a
+// failure, when a tone does not come.
+bool AnswerEarCheckAndStartScreening(const std::string& window, CSinkListener& listener, std::mt19937& rng,
+                                     QPoint choice);
 std::size_t GuidedCount(const CResultSession& session);
 // The session file's text once it holds nCount guided thresholds; empty while it does not.
 std::string CompleteSession(const std::filesystem::path& folder, std::size_t nCount);
 // The number after a header line's name; NaN without the line.
 double HeaderNumber(const std::string& text, const std::string& name);
-// The test sink at 100 % and unmuted, where the monitor carries the program's
-// own samples; the sound server's view of it.
-SoundOutputState FullVolumeSink();
-// A fresh folder for the program's settings (the sink's rate, 500 ms) and data; empty on failure.
-std::filesystem::path ProgramRoot();
-// From the instructions to the first tone of the 健診 search; fails the test
-// when a tone the listener should hear does not come.
-void WalkToScreening(CSinkListener& listener, const std::string& window, QPoint choice, std::mt19937& rng);
 // Space for every tone heard until the session file in folder holds nCount
 // guided thresholds, or the limit passes; the file's text, or empty.
 std::string AnswerUntilRecorded(CSinkListener& listener, const std::string& window,
                                 const std::filesystem::path& folder, std::size_t nCount,
                                 std::chrono::seconds limit, std::mt19937& rng);
-// The session's guided result at the ear and frequency; null if none.
-const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency);
-void PrintTones(const std::vector<CSinkListener::Tone>& tones);

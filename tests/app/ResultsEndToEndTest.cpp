@@ -102,8 +102,9 @@ QPoint PdfButtonCentre(QSize size)
     CResultsKeeper keeper(44100, 200, {});
     CResultsDlg probe(&keeper, [] { return 200; });
     probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.resize(size);
     probe.show();
+    // After the show, which restores the place this test process last saved.
+    probe.resize(size);
     probe.layout()->activate();
     for (QPushButton* button : probe.findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("PDF…"))

@@ -426,7 +426,7 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
 {
     const SessionProfile calibration{
-        "ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}, {6000, 80.3}}, {6000}};
+        "ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}, {6000, 80.3}}, EEarphoneType::Circumaural, {6000}};
     CResultSession session({kStart, 48000, 400, "Headphones", 40, false, calibration});
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
     session.Record({EAR_RIGHT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 62});
