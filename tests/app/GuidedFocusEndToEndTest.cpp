@@ -1,5 +1,5 @@
 // The real program on the test display and sound server, with a profile under
-// which the guided search's first tone is loud enough to ask about: once the
+// which the guided search soon plays a tone loud enough to ask about: once the
 // question is answered, a Space pressed wherever the keys now go answers in the
 // guided window. The program goes on, and the guided window has the focus.
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ using std::chrono::seconds;
 
 // Every tone of the set-up is heard, however quiet.
 const CSinkListener::Thresholds LISTENER = {{{0, 1000}, -120.0}, {{1, 1000}, -120.0}};
-// −30 dBFS, the search's first tone, is then 85 dB HL.
+// The familiarisation starts at 40 dB HL (−75 dBFS) and, unanswered, climbs
+// 10 dB a tone: the question comes before its 90 dB HL, some 20 s on.
 constexpr double kOffset = 115.0;
 
 std::string FocusedWindow()
@@ -74,7 +75,9 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
     Press(guided, "Return");
     ASSERT_TRUE(AnswerEarCheckAndStartScreening(guided, listener, rng, choice));
 
-    const std::string question = FindWindow("大きな音");
+    std::string question;
+    for (int i = 0; i < 3 && question.empty(); ++i)
+        question = FindWindow("大きな音");
     ASSERT_FALSE(question.empty()) << "the loud-tone question did not come";
     Press(question, "Return");
     std::this_thread::sleep_for(milliseconds(300));
