@@ -27,6 +27,9 @@ void OnSinkInfo(pa_context*, const pa_sink_info* pInfo, int nEol, void* pUser)
         query->state.nVolumePercent = static_cast<int>(
             std::lround(100.0 * pa_cvolume_avg(&pInfo->volume) / PA_VOLUME_NORM));
         query->state.bMuted = pInfo->mute != 0;
+        const double dDb = pa_sw_volume_to_dB(pa_cvolume_avg(&pInfo->volume));
+        if ((pInfo->flags & PA_SINK_DECIBEL_VOLUME) != 0 && std::isfinite(dDb))
+            query->state.dVolumeDb = dDb;
     }
     if (nEol != 0)
         query->pQuery->Done();

@@ -7,6 +7,8 @@
 #include "ResultRecord.h"
 #include "TimeText.h"
 
+#include "ProfileOffsets.h"
+
 namespace {
 
 constexpr int kFormat = 1;
@@ -141,7 +143,14 @@ std::optional<MicrophoneCalibration> ReadMicrophone(const Json& json)
 
 SessionProfile CalibrationProfile::ForSession() const
 {
-    return {name, std::string(CalibrationMethodName(method)), createdAt, offsets, earphone};
+    SessionProfile session{name, std::string(CalibrationMethodName(method)), createdAt, offsets, earphone, {}};
+    if (!offsets.count(ESTIMATED_FREQUENCY)) {
+        if (const std::optional<double> dEstimate = EstimatedOffset6000(offsets)) {
+            session.offsetsDb[ESTIMATED_FREQUENCY] = std::round(*dEstimate * 10.0) / 10.0;
+            session.estimatedHz.insert(ESTIMATED_FREQUENCY);
+        }
+    }
+    return session;
 }
 
 std::string_view CalibrationMethodName(ECalibrationMethod method)
@@ -189,8 +198,7 @@ std::string ProfileToJson(const CalibrationProfile& profile)
 
 bool IsProfileFrequency(int nFrequency)
 {
-    // 6000 Hz is a test frequency of the guided test, beside the channels' ten.
-    return BandOfFrequency(nFrequency).has_value() || nFrequency == 6000;
+    return IsResultFrequency(nFrequency);
 }
 
 ProfileReadResult ProfileFromJson(const std::string& text)

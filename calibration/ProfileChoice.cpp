@@ -1,6 +1,8 @@
 #include "ProfileChoice.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "TimeText.h"
@@ -33,6 +35,22 @@ std::vector<CalibrationProfile> NewestFirst(const std::vector<const CalibrationP
     return profiles;
 }
 
+// Levels stay relative unless the sink says its volume in dB: then a tone at
+// the same dBFS is louder by the difference, and so are its hearing levels.
+void ApplyOtherVolume(const CalibrationProfile& other, std::optional<double> dVolumeDb, ProfileChoice& choice)
+{
+    choice.nCalibratedVolume = other.nVolumePercent;
+    const std::optional<double> dCalibratedDb = VolumeDbOfPercent(other.nVolumePercent);
+    if (!dVolumeDb || !dCalibratedDb)
+        return;
+    const double dShift = std::round((*dVolumeDb - *dCalibratedDb) * 10.0) / 10.0 + 0.0;
+    CalibrationProfile shifted = other;
+    for (auto& [nFrequency, dOffset] : shifted.offsets)
+        dOffset += dShift;
+    choice.profile = shifted;
+    choice.dVolumeShiftDb = dShift;
+}
+
 } // namespace
 
 ProfileKey KeyOf(const CalibrationProfile& profile)
@@ -55,7 +73,7 @@ bool MatchesOutput(const CalibrationProfile& profile, const std::string& soundOu
 }
 
 ProfileChoice ChooseProfile(const std::vector<CalibrationProfile>& profiles, const std::string& soundOutput,
-                            int nVolumePercent, const ProfileKey& picked)
+                            int nVolumePercent, const ProfileKey& picked, std::optional<double> dVolumeDb)
 {
     std::vector<const CalibrationProfile*> matching;
     std::vector<const CalibrationProfile*> picks;
@@ -73,9 +91,23 @@ ProfileChoice ChooseProfile(const std::vector<CalibrationProfile>& profiles, con
     if (const CalibrationProfile* profile = Newest(picks.empty() ? matching : picks))
         choice.profile = *profile;
     else if (!otherVolume.empty() && nVolumePercent >= 0)
-        choice.nCalibratedVolume = Newest(otherVolume)->nVolumePercent;
+        ApplyOtherVolume(*Newest(otherVolume), dVolumeDb, choice);
     choice.matching = NewestFirst(matching);
     return choice;
+}
+
+std::optional<double> VolumeDbOfPercent(int nVolumePercent)
+{
+    if (nVolumePercent <= 0)
+        return std::nullopt;
+    return 60.0 * std::log10(nVolumePercent / 100.0);
+}
+
+std::string VolumeShiftText(int nCalibratedVolume, double dShiftDb)
+{
+    char shift[32];
+    std::snprintf(shift, sizeof(shift), "%+.1f", dShiftDb + 0.0);
+    return "校正時の音量 " + std::to_string(nCalibratedVolume) + "% との差 " + shift + " dB を補正しています";
 }
 
 std::string VolumeMismatchText(int nCalibratedVolume, int nCurrentVolume)

@@ -30,11 +30,24 @@ struct ProfileChoice {
     std::optional<int> nCalibratedVolume;
     // Every profile that matches the output and volume, newest first: what a person may pick from.
     std::vector<CalibrationProfile> matching;
+    // The profile is one of another volume of a decibel sink, its offsets moved by
+    // this many dB (current − calibrated volume).
+    std::optional<double> dVolumeShiftDb = std::nullopt;
 };
 
-// Among several matching profiles the picked one wins, else the newest.
+// Among several matching profiles the picked one wins, else the newest. Without
+// one, when the sink's volume is in dB (dVolumeDb), the newest profile of the
+// output applies with the difference between its volume and this one.
 ProfileChoice ChooseProfile(const std::vector<CalibrationProfile>& profiles, const std::string& soundOutput,
-                            int nVolumePercent, const ProfileKey& picked = {});
+                            int nVolumePercent, const ProfileKey& picked = {},
+                            std::optional<double> dVolumeDb = std::nullopt);
+
+// A decibel sink's volume in dB at this percentage: the sound server's cubic
+// volume curve, 20·log10((p/100)³). Nothing at 0 %.
+std::optional<double> VolumeDbOfPercent(int nVolumePercent);
+
+// "校正時の音量 40% との差 +8.3 dB を補正しています"
+std::string VolumeShiftText(int nCalibratedVolume, double dShiftDb);
 
 // "音量が校正時と異なります: 40% → 55%"
 std::string VolumeMismatchText(int nCalibratedVolume, int nCurrentVolume);

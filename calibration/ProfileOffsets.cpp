@@ -2,6 +2,8 @@
 
 #include "Retspl.h"
 
+#include <cmath>
+
 namespace {
 
 // Mean per frequency over the tables that hold it.
@@ -38,6 +40,16 @@ FrequencyTable SplOffsetsFrom1000(double dSpl1000)
     for (const RetsplEntry& entry : RETSPL_TABLE)
         flat[entry.nFrequency] = dSpl1000;
     return SplOffsets(flat);
+}
+
+std::optional<double> EstimatedOffset6000(const FrequencyTable& offsets)
+{
+    const auto low = offsets.find(4000);
+    const auto high = offsets.find(8000);
+    if (low == offsets.end() || high == offsets.end())
+        return std::nullopt;
+    const double dShare = std::log2(6000.0 / 4000.0); // of the octave from 4000 to 8000 Hz
+    return low->second + (high->second - low->second) * dShare;
 }
 
 FrequencyTable ListenerThresholds(const CResultSession& session)

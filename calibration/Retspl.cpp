@@ -3,7 +3,7 @@
 // Sennheiser HDA 200 on its flat-plate coupler: ISO 389-8:2004 up to 8 kHz,
 // ISO 389-5:2006 above. 12 kHz is not a standard point: interpolated on a
 // logarithmic frequency scale between 11.2 kHz (23.0) and 12.5 kHz (28.0).
-const std::array<RetsplEntry, 10> RETSPL_TABLE = {{
+const std::array<RetsplEntry, 11> RETSPL_TABLE = {{
     {125, 30.5},
     {250, 18.0},
     {500, 11.0},
@@ -11,6 +11,7 @@ const std::array<RetsplEntry, 10> RETSPL_TABLE = {{
     {2000, 4.5},
     {3000, 2.5},
     {4000, 9.5},
+    {6000, 17.0},
     {8000, 17.5},
     {12000, 26.1},
     {16000, 56.0},

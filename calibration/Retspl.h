@@ -9,7 +9,7 @@ struct RetsplEntry {
     double dRetspl; // dB SPL
 };
 
-extern const std::array<RetsplEntry, 10> RETSPL_TABLE;
+extern const std::array<RetsplEntry, 11> RETSPL_TABLE;
 // Where the values come from, in Japanese, for the window that shows them.
 extern const char* const RETSPL_SOURCE;
 

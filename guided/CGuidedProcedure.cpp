@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CrossHearing.h"
+#include "ReliabilityRule.h"
 
 namespace {
 
@@ -43,7 +44,9 @@ void CGuidedProcedure::StartItem()
     const GuidedItem& item = m_items[m_nItem];
     const double dMax = MaxLevelAt(m_plan, item.nFrequency);
     if (!item.bMasked) {
-        m_search.emplace(item.bFamiliarise, StartLevelOfNextItem(), dMax);
+        const GuidedScale scale = ScaleAt(m_plan, item.nFrequency);
+        const std::optional<double> dStart = StartLevelOfNextItem();
+        m_search.emplace(item.bFamiliarise || !dStart, dStart.value_or(scale.dFamiliarise), scale);
         return;
     }
     const GuidedThreshold* pThis = Found(item.nEar, item.nFrequency);
@@ -61,18 +64,23 @@ GuidedThreshold* CGuidedProcedure::Found(int nEar, int nFrequency)
 
 double CGuidedProcedure::SearchLevel() const
 {
-    return m_masked ? m_masked->Level() : m_search->Level();
+    return m_masked ? m_masked->Level() : m_search->LevelDbfs();
 }
 
-double CGuidedProcedure::StartLevelOfNextItem() const
+// 10 dB below the ear's last threshold, so that the first ascent starts unheard;
+// the retest below the ear's first 1000 Hz threshold. Nothing when there is none.
+std::optional<double> CGuidedProcedure::StartLevelOfNextItem() const
 {
-    // 10 dB below the ear's last threshold: the first ascent starts unheard.
-    const int nEar = m_items[m_nItem].nEar;
-    for (auto it = m_thresholds.rbegin(); it != m_thresholds.rend(); ++it) {
-        if (it->nEar == nEar)
-            return ClampLevel(it->dLevelDbfs - 10.0);
-    }
-    return FAMILIARISATION_START_DBFS;
+    const GuidedItem& item = m_items[m_nItem];
+    const auto ofEar = [&](const GuidedThreshold& t) {
+        return t.nEar == item.nEar && (!item.bRetest || t.nFrequency == RETEST_FREQUENCY);
+    };
+    const auto last = std::find_if(m_thresholds.rbegin(), m_thresholds.rend(), ofEar);
+    const auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), ofEar);
+    if (first == m_thresholds.end())
+        return std::nullopt;
+    const GuidedThreshold& from = item.bRetest ? *first : *last;
+    return ScaleAt(m_plan, from.nFrequency).LevelOf(from.dLevelDbfs) - 10.0;
 }
 
 std::optional<GuidedPresentation> CGuidedProcedure::Next(std::int64_t nNowFrame)
@@ -124,12 +132,13 @@ void CGuidedProcedure::Press(std::int64_t nFrame)
             return;
         }
     }
-    // Outside every window: one false alarm per gap, however many presses.
+    // Outside every window: one gap press per gap, however many presses; counted
+    // apart from the catch trials' false alarms.
     const std::int64_t nGap = m_current && nFrame > WindowEnd(m_current->presentation)
                                   ? WindowEnd(m_current->presentation) : m_nLastWindowEnd;
     if (m_nAlarmedGap != nGap) {
         m_nAlarmedGap = nGap;
-        m_tally.AddFalseAlarm();
+        m_tally.AddGapPress();
     }
 }
 
@@ -198,6 +207,13 @@ void CGuidedProcedure::Score()
 void CGuidedProcedure::FinishItem()
 {
     const GuidedItem item = m_items[m_nItem];
+    if (!item.bMasked && m_search->IsFailed() && !m_bInstructedAgain) {
+        // Once more from familiarisation, after the person is told again what to do.
+        m_bInstructedAgain = true;
+        m_search.emplace(true, 0.0, ScaleAt(m_plan, item.nFrequency));
+        return;
+    }
+    m_bInstructedAgain = false;
     if (item.bMasked) {
         KeepMasked(m_masked->Result(item.nEar, item.nFrequency));
     } else {
@@ -206,7 +222,9 @@ void CGuidedProcedure::FinishItem()
             KeepRetest(result);
         } else {
             m_thresholds.push_back(result);
-            PlanMasking(result);
+            // An unreliable level is no threshold to mask from.
+            if (result.flag != EThresholdFlag::Unreliable)
+                PlanMasking(result);
         }
     }
     m_nItemsEndFrame = ElapsedFrames();
@@ -242,10 +260,16 @@ void CGuidedProcedure::KeepMasked(const GuidedThreshold& masked)
 void CGuidedProcedure::KeepRetest(const GuidedThreshold& retest)
 {
     GuidedThreshold* first = Found(retest.nEar, retest.nFrequency);
-    if (first == nullptr)
+    if (first == nullptr || retest.flag == EThresholdFlag::Unreliable)
         return;
-    m_tally.SetRetest(retest.nEar, retest.dLevelDbfs - first->dLevelDbfs);
-    if (retest.dLevelDbfs < first->dLevelDbfs)
+    if (first->flag == EThresholdFlag::Unreliable) {
+        *first = retest;
+        return;
+    }
+    // Within 5 dB the lower of the two; beyond, the retest, and the figures flag it.
+    const double dDifference = retest.dLevelDbfs - first->dLevelDbfs;
+    m_tally.SetRetest(retest.nEar, dDifference);
+    if (dDifference < 0.0 || IsRetestFlagged(dDifference))
         *first = retest;
 }
 

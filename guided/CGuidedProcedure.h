@@ -56,9 +56,12 @@ public:
     void SkipItem(std::int64_t nNowFrame);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
+    // The current frequency is searched a second time, its first search having
+    // found no level answered reliably: the person is to be told again what to do.
+    bool IsInstructedAgain() const { return m_bInstructedAgain; }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower
-    // of the test and the retest, and a masked search's result replaces the
-    // threshold found without masking.
+    // of the test and the retest within 5 dB, the retest beyond; a masked
+    // search's result replaces the threshold found without masking.
     const std::vector<GuidedThreshold>& Thresholds() const { return m_thresholds; }
     GuidedReliability Reliability() const { return m_tally.Figures(); }
 
@@ -86,7 +89,7 @@ private:
     void PlanMasking(const GuidedThreshold& found);
     GuidedThreshold* Found(int nEar, int nFrequency);
     double SearchLevel() const;
-    double StartLevelOfNextItem() const;
+    std::optional<double> StartLevelOfNextItem() const;
     GuidedPresentation MakePresentation(std::int64_t nNowFrame);
     std::int64_t Frames(double dSeconds) const;
 
@@ -98,6 +101,7 @@ private:
     std::size_t m_nItem = 0;
     // The current item's search: one or the other.
     std::optional<CThresholdSearch> m_search;
+    bool m_bInstructedAgain = false;
     std::optional<CMaskedSearch> m_masked;
     std::vector<GuidedThreshold> m_thresholds;
     std::optional<Pending> m_current;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 CMaskedSearch::CMaskedSearch(double dBetterDbfs, double dUnmaskedDbfs, double dMaxDbfs, double dMaxMaskingDbfs)
-    : m_dMax(dMaxDbfs),
+    : m_scale(ScaleThrough(dUnmaskedDbfs, dMaxDbfs)),
       m_dMaxMasking(dMaxMaskingDbfs),
       m_dMasking(std::min(dBetterDbfs + MASKING_START_ABOVE_DB, dMaxMaskingDbfs)),
       m_dPrevious(dUnmaskedDbfs)
@@ -15,13 +15,13 @@ CMaskedSearch::CMaskedSearch(double dBetterDbfs, double dUnmaskedDbfs, double dM
 void CMaskedSearch::StartStep(double dStartDbfs)
 {
     // Each step's first ascent starts below the last threshold, unheard.
-    m_search.emplace(false, ClampLevel(dStartDbfs, m_dMax), m_dMax);
+    m_search.emplace(false, m_scale.LevelOf(dStartDbfs), m_scale);
 }
 
 void CMaskedSearch::LowerMax(double dMaxDbfs, double dMaxMaskingDbfs)
 {
-    m_dMax = std::min(m_dMax, dMaxDbfs);
-    m_search->SetMax(m_dMax);
+    m_scale.range.dMax = std::min(m_scale.range.dMax, GridFloor(m_scale.LevelOf(dMaxDbfs)));
+    m_search->SetMax(m_scale.Dbfs(m_scale.range.dMax));
     m_dMaxMasking = std::min(m_dMaxMasking, dMaxMaskingDbfs);
     m_dMasking = std::min(m_dMasking, m_dMaxMasking);
 }
@@ -38,8 +38,9 @@ void CMaskedSearch::Report(bool bHeard, std::optional<double> dPlayedDbfs)
 void CMaskedSearch::EndStep()
 {
     const GuidedThreshold threshold = m_search->Result(0, 0);
-    // Not heard at the top even with the noise: beyond the range, masked.
-    if (threshold.flag == EThresholdFlag::AboveRange) {
+    // Not heard at the top even with the noise: beyond the range, masked; or no
+    // level answered reliably at this masking.
+    if (threshold.flag == EThresholdFlag::AboveRange || threshold.flag == EThresholdFlag::Unreliable) {
         Finish(threshold, m_dMasking);
         return;
     }

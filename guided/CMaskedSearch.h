@@ -27,7 +27,7 @@ public:
     // dMaxMaskingDbfs.
     CMaskedSearch(double dBetterDbfs, double dUnmaskedDbfs, double dMaxDbfs, double dMaxMaskingDbfs);
 
-    double Level() const { return m_search->Level(); }
+    double Level() const { return m_search->LevelDbfs(); }
     double MaskingLevel() const { return m_dMasking; }
     // From now on no tone above dMaxDbfs and no masking above dMaxMaskingDbfs.
     void LowerMax(double dMaxDbfs, double dMaxMaskingDbfs);
@@ -46,7 +46,7 @@ private:
     void EndStep();
     void Finish(GuidedThreshold threshold, double dMasking);
 
-    double m_dMax;
+    GuidedScale m_scale; // the unmasked threshold's grid, up to the cap
     double m_dMaxMasking;
     double m_dMasking;
     double m_dPrevious; // the threshold before the current masking step

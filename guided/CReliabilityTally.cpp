@@ -24,6 +24,7 @@ GuidedReliability CReliabilityTally::Figures() const
     GuidedReliability figures = m_retest;
     figures.nFalseAlarms = m_nFalseAlarms;
     figures.nCatchTrials = m_nCatchTrials;
+    figures.nGapPresses = m_nGapPresses;
     figures.bFalseAlarmFlag = TooManyFalseAlarms(m_nFalseAlarms, m_nCatchTrials);
     if (!m_responseMs.empty()) {
         std::vector<double> sorted = m_responseMs;

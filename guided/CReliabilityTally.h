@@ -8,7 +8,7 @@
 class CReliabilityTally {
 public:
     void AddCatchTrial(bool bPressed);
-    void AddFalseAlarm() { ++m_nFalseAlarms; }
+    void AddGapPress() { ++m_nGapPresses; }
     void AddResponseTime(double dMs) { m_responseMs.push_back(dMs); }
     void SetRetest(int nEar, double dDifferenceDb);
 
@@ -17,6 +17,7 @@ public:
 private:
     int m_nFalseAlarms = 0;
     int m_nCatchTrials = 0;
+    int m_nGapPresses = 0;
     std::vector<double> m_responseMs;
     GuidedReliability m_retest;
 };

@@ -5,20 +5,29 @@
 std::vector<int> FrequenciesOf(EFrequencySet set)
 {
     switch (set) {
+    case EFrequencySet::Noise:
+        // The frequencies of the 2023 guideline on noise at work.
+        return {1000, 2000, 4000, 6000, 8000, 500, 250};
     case EFrequencySet::Full:
-        return {1000, 2000, 3000, 4000, 8000, 12000, 16000, 500, 250, 125};
+        return {1000, 2000, 3000, 4000, 6000, 8000, 12000, 16000, 500, 250, 125};
     case EFrequencySet::Screening:
         return {1000, 4000};
     case EFrequencySet::Standard:
         break;
     }
-    return {1000, 2000, 3000, 4000, 8000, 500, 250};
+    return {1000, 2000, 3000, 4000, 6000, 8000, 500, 250};
 }
 
 double MaxLevelAt(const GuidedPlan& plan, int nFrequency)
 {
     const auto it = plan.maxDbfs.find(nFrequency);
     return it != plan.maxDbfs.end() ? it->second : GUIDED_LEVEL_MAX;
+}
+
+GuidedScale ScaleAt(const GuidedPlan& plan, int nFrequency)
+{
+    const auto offset = plan.offsetsDb.find(nFrequency);
+    return MakeScale(offset != plan.offsetsDb.end() ? &offset->second : nullptr, MaxLevelAt(plan, nFrequency));
 }
 
 double MaxMaskingAt(const GuidedPlan& plan, int nFrequency)

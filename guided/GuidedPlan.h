@@ -3,10 +3,11 @@
 #include <map>
 #include <vector>
 
+#include "GuidedScale.h"
 #include "EarphoneType.h"
 #include "GuidedTypes.h"
 
-enum class EFrequencySet { Standard, Full, Screening };
+enum class EFrequencySet { Standard, Noise, Full, Screening };
 
 // In the order they are tested: 1000 Hz first, the low ones last.
 std::vector<int> FrequenciesOf(EFrequencySet set);
@@ -23,6 +24,9 @@ struct GuidedPlan {
     double dLateResponseSeconds = 1.0; // a response still counts this long after the tone
     // Hz → the loudest level a tone may have there, dBFS; GUIDED_LEVEL_MAX where absent.
     std::map<int, double> maxDbfs;
+    // Hz → the profile's offset (dB HL − dBFS): that frequency is searched on
+    // the dB HL grid; on the dBFS grid where absent.
+    std::map<int, double> offsetsDb;
     // Where the ears differ enough for cross-hearing, the worse ear is
     // searched again with masking noise in the better one.
     bool bMasking = true;
@@ -34,6 +38,8 @@ struct GuidedPlan {
 
 // The loudest level allowed at the frequency.
 double MaxLevelAt(const GuidedPlan& plan, int nFrequency);
+// The grid, range and familiarisation start at the frequency.
+GuidedScale ScaleAt(const GuidedPlan& plan, int nFrequency);
 double MaxMaskingAt(const GuidedPlan& plan, int nFrequency);
 
 // The frequency tested again after the first ear.

@@ -7,13 +7,15 @@
 constexpr int GUIDED_EAR_LEFT = 0;
 constexpr int GUIDED_EAR_RIGHT = 1;
 
-// The range the guided levels stay in, dBFS.
-constexpr double GUIDED_LEVEL_MIN = -60.0;
+// The range the guided levels stay in, dBFS: the quietest level the engine
+// plays accurately, and full scale.
+constexpr double GUIDED_LEVEL_MIN = -100.0;
 constexpr double GUIDED_LEVEL_MAX = 0.0;
 
-// MaskingDilemma: the masked search found no plateau within the masking the
-// output may play; its level is no threshold.
-enum class EThresholdFlag { Ok, AboveRange, BelowRange, MaskingDilemma };
+// Unreliable: twice five ascents without a level answered in more than half of
+// them. MaskingDilemma: the masked search found no plateau within the masking
+// the output may play. Neither level is a threshold.
+enum class EThresholdFlag { Ok, AboveRange, BelowRange, Unreliable, MaskingDilemma };
 
 struct GuidedPresentation {
     int nEar;
@@ -43,8 +45,9 @@ struct GuidedThreshold {
 };
 
 struct GuidedReliability {
-    int nFalseAlarms = 0;
+    int nFalseAlarms = 0; // presses in catch trials
     int nCatchTrials = 0;
+    int nGapPresses = 0;  // gaps pressed in outside every response window, one each
     std::optional<double> dMedianResponseMs;
     std::optional<double> dRetestDifferenceDb; // retest − first, at 1000 Hz
     int nRetestEar = GUIDED_EAR_RIGHT;

@@ -27,8 +27,13 @@ double LevelStep(ESearchPhase phase, bool bHeard)
     return 0.0;
 }
 
-double ClampLevel(double dLevelDbfs, double dMaxDbfs)
+bool MeetsThresholdRule(int nResponses, int nReached)
+{
+    return nResponses >= 2 && 2 * nResponses > nReached;
+}
+
+double ClampLevel(double dLevel, const LevelRange& range)
 {
     // The cap wins over the bottom: a loud output may leave no room below it.
-    return std::min(std::max(dLevelDbfs, GUIDED_LEVEL_MIN), std::min(dMaxDbfs, GUIDED_LEVEL_MAX));
+    return std::min(std::max(dLevel, range.dMin), range.dMax);
 }

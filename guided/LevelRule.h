@@ -4,7 +4,16 @@
 
 enum class ESearchPhase { Familiarisation, Search };
 
+// The levels a search may play, on its own scale.
+struct LevelRange {
+    double dMin;
+    double dMax;
+};
+
 // The step in dB after a tone at the given phase was heard or missed.
 double LevelStep(ESearchPhase phase, bool bHeard);
-// The level kept within the guided range, and never above dMaxDbfs.
-double ClampLevel(double dLevelDbfs, double dMaxDbfs = GUIDED_LEVEL_MAX);
+// The threshold rule: answered in more than half of the ascents that played the
+// level, and at least twice: 2 of 2, 2 of 3, 3 of 4, 3 of 5; not 2 of 4 or 2 of 5.
+bool MeetsThresholdRule(int nResponses, int nReached);
+// The level kept within the range; the top wins when the range is empty.
+double ClampLevel(double dLevel, const LevelRange& range);

@@ -26,6 +26,7 @@ struct GuidedCounts {
 struct GuidedFigures {
     int nFalseAlarms = 0;
     int nCatchTrials = 0;
+    int nGapPresses = 0; // presses in gaps outside every response window, one per gap
     std::optional<double> dMedianResponseMs;
     // The 1000 Hz retest: the ear and retest − first in dB, once it was run.
     std::optional<std::pair<int, double>> retest;

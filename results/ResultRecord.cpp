@@ -3,6 +3,7 @@
 #include <cmath>
 
 const int TEST_FREQUENCIES[10] = {125, 250, 500, 1000, 2000, 3000, 4000, 8000, 12000, 16000};
+const int RESULT_FREQUENCIES[RESULT_FREQUENCY_COUNT] = {125, 250, 500, 1000, 2000, 3000, 4000, 6000, 8000, 12000, 16000};
 
 namespace {
 
@@ -20,8 +21,8 @@ constexpr std::string_view kEarNames[] = {"left", "right"};
 constexpr int kEars[] = {EAR_LEFT, EAR_RIGHT};
 constexpr std::string_view kMethodNames[] = {"manual", "auto_up", "auto_down", "guided"};
 constexpr EMethod kMethods[] = {EMethod::Manual, EMethod::AutoUp, EMethod::AutoDown, EMethod::Guided};
-constexpr std::string_view kFlagNames[] = {"ok", "above_range", "below_range", "masking_dilemma"};
-constexpr EFlag kFlags[] = {EFlag::Ok, EFlag::AboveRange, EFlag::BelowRange, EFlag::MaskingDilemma};
+constexpr std::string_view kFlagNames[] = {"ok", "above_range", "below_range", "unreliable", "masking_dilemma"};
+constexpr EFlag kFlags[] = {EFlag::Ok, EFlag::AboveRange, EFlag::BelowRange, EFlag::Unreliable, EFlag::MaskingDilemma};
 
 } // namespace
 
@@ -61,11 +62,11 @@ std::optional<EFlag> ParseFlag(std::string_view text)
     return ParseName(text, kFlagNames, kFlags);
 }
 
-std::optional<int> BandOfFrequency(int nFrequency)
+bool IsResultFrequency(int nFrequency)
 {
-    for (int nBand = 0; nBand < 10; ++nBand) {
-        if (TEST_FREQUENCIES[nBand] == nFrequency)
-            return nBand;
+    for (const int nResult : RESULT_FREQUENCIES) {
+        if (nResult == nFrequency)
+            return true;
     }
-    return std::nullopt;
+    return false;
 }

@@ -6,8 +6,10 @@
 #include <string_view>
 
 enum class EMethod { Manual, AutoUp, AutoDown, Guided };
-// MaskingDilemma: a masked search found no plateau; its level is no threshold.
-enum class EFlag { Ok, AboveRange, BelowRange, MaskingDilemma };
+// Unreliable: a guided search found no level answered in more than half of its
+// ascents, twice. MaskingDilemma: a masked search found no plateau. Neither
+// level is a threshold: shown, but left out of every average and verdict.
+enum class EFlag { Ok, AboveRange, BelowRange, Unreliable, MaskingDilemma };
 
 constexpr int EAR_LEFT = 0;
 constexpr int EAR_RIGHT = 1;
@@ -21,7 +23,7 @@ constexpr double LEVEL_DBFS_LOWEST = -120.0;
 
 struct ResultRecord {
     int nEar;          // EAR_LEFT or EAR_RIGHT
-    int nFrequency;    // Hz, one of the ten test frequencies
+    int nFrequency;    // Hz, one of RESULT_FREQUENCIES
     double dLevelDbfs; // one decimal, LEVEL_DBFS_LOWEST … LEVEL_DBFS_MAX
     EMethod method;
     EFlag flag;
@@ -42,8 +44,9 @@ struct ResultRecord {
     // Masking was needed but not done: the level may be the other ear's shadow.
     bool PossibleShadow() const { return bMaskingNeeded && !maskingDbfs; }
     // A level that counts in averages, grades and screening.
-    bool CountsAsThreshold() const { return flag != EFlag::MaskingDilemma && !PossibleShadow(); }
+    bool CountsAsThreshold() const { return flag != EFlag::MaskingDilemma && IsReliable() && !PossibleShadow(); }
     bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
+    bool IsReliable() const { return flag != EFlag::Unreliable; }
 };
 
 // dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.
@@ -56,6 +59,9 @@ std::optional<int> ParseEar(std::string_view text);
 std::optional<EMethod> ParseMethod(std::string_view text);
 std::optional<EFlag> ParseFlag(std::string_view text);
 
-// Index 0 … 9 of a test frequency, or nothing for any other value.
-std::optional<int> BandOfFrequency(int nFrequency);
+// The channels' ten test frequencies.
 extern const int TEST_FREQUENCIES[10];
+// The frequencies a result may have: the channels' and the guided test's 6000 Hz.
+constexpr int RESULT_FREQUENCY_COUNT = 11;
+extern const int RESULT_FREQUENCIES[RESULT_FREQUENCY_COUNT];
+bool IsResultFrequency(int nFrequency);

@@ -43,9 +43,11 @@ constexpr double kNoiseDbSplMax = 210.0;
 constexpr std::string_view kProfile = "profile";
 constexpr std::string_view kProfileMethod = "profile_method";
 constexpr std::string_view kProfileCreatedAt = "profile_created_at";
+constexpr std::string_view kProfileEstimated = "profile_estimated_hz";
 constexpr std::string_view kLevelDbHl = "level_db_hl";
 constexpr std::string_view kGuidedFalseAlarms = "guided_false_alarms";
 constexpr std::string_view kGuidedCatchTrials = "guided_catch_trials";
+constexpr std::string_view kGuidedGapPresses = "guided_gap_presses";
 constexpr std::string_view kGuidedRetest = "guided_retest_1000_db";
 constexpr std::string_view kGuidedMedian = "guided_median_response_ms";
 constexpr std::string_view kAscents = "ascents";
@@ -128,6 +130,7 @@ struct GuidedHeader {
     bool bInvalid = false; // a line that says no value
     std::optional<int> nFalseAlarms;
     std::optional<int> nCatchTrials;
+    std::optional<int> nGapPresses; // files from before it was counted apart have none
     std::optional<std::pair<int, double>> retest;
     std::optional<double> dMedianResponseMs;
     bool bNoiseWatched = false;
@@ -164,6 +167,23 @@ SessionProfile& ProfileOf(Header& header)
     return *header.profile;
 }
 
+// "6000" or "6000,12000": the frequencies whose offsets were estimated.
+// Anything else is no such line.
+bool ReadEstimated(std::string_view value, SessionProfile& profile)
+{
+    std::set<int> frequencies;
+    while (!value.empty()) {
+        const std::size_t comma = std::min(value.find(','), value.size());
+        const std::optional<int> nFrequency = ParseNumber<int>(value.substr(0, comma));
+        if (!nFrequency || !IsResultFrequency(*nFrequency))
+            return false;
+        frequencies.insert(*nFrequency);
+        value.remove_prefix(std::min(comma + 1, value.size()));
+    }
+    profile.estimatedHz = frequencies;
+    return true;
+}
+
 // Returns false when the key is not one of the profile's.
 bool ReadProfileLine(std::string_view key, std::string_view value, Header& header)
 {
@@ -173,6 +193,8 @@ bool ReadProfileLine(std::string_view key, std::string_view value, Header& heade
         ProfileOf(header).method = value;
     else if (key == kProfileCreatedAt)
         ProfileOf(header).createdAt = value;
+    else if (key == kProfileEstimated)
+        return ReadEstimated(value, ProfileOf(header));
     else
         return false;
     return true;
@@ -227,6 +249,8 @@ bool ReadGuidedLine(std::string_view key, std::string_view value, GuidedHeader& 
         bRead = (guided.nFalseAlarms = ParseCount(value)).has_value();
     else if (key == kGuidedCatchTrials)
         bRead = (guided.nCatchTrials = ParseCount(value)).has_value();
+    else if (key == kGuidedGapPresses)
+        bRead = (guided.nGapPresses = ParseCount(value)).has_value();
     else if (key == kGuidedRetest)
         bRead = (guided.retest = ParseRetest(value)).has_value();
     else if (key == kGuidedMedian)
@@ -291,7 +315,7 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto method = ParseMethod(fields[columns[Method]]);
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
-    if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX) ||
+    if (!ear || !frequency || !IsResultFrequency(*frequency) || !IsLevel(level, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX) ||
         !method || !flag || !recordedAt)
         return std::nullopt;
     return ResultRecord{*ear, *frequency, ToOneDecimal(*level), *method, *flag, *recordedAt};
@@ -301,7 +325,8 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
 void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
 {
     out << "# " << kGuidedFalseAlarms << ": " << guided.nFalseAlarms << '\n'
-        << "# " << kGuidedCatchTrials << ": " << guided.nCatchTrials << '\n';
+        << "# " << kGuidedCatchTrials << ": " << guided.nCatchTrials << '\n'
+        << "# " << kGuidedGapPresses << ": " << guided.nGapPresses << '\n';
     if (guided.retest) {
         const double dDifference = guided.retest->second + 0.0;
         out << "# " << kGuidedRetest << ": " << EarName(guided.retest->first) << ':' << (dDifference < 0 ? "" : "+")
@@ -478,13 +503,29 @@ bool ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_
     return true;
 }
 
+std::string EstimatedHeader(const SessionProfile& profile)
+{
+    if (profile.estimatedHz.empty())
+        return {};
+    std::ostringstream line;
+    line.imbue(std::locale::classic()); // 6000, never 6,000
+    line << "# " << kProfileEstimated << ": ";
+    const char* separator = "";
+    for (const int nFrequency : profile.estimatedHz) {
+        line << separator << nFrequency;
+        separator = ",";
+    }
+    line << '\n';
+    return line.str();
+}
+
 std::string ProfileHeader(const SessionInfo& info)
 {
     if (!info.profile)
         return {};
     return "# " + std::string(kProfile) + ": " + OneLine(info.profile->name) + "\n# " + std::string(kProfileMethod) +
            ": " + OneLine(info.profile->method) + "\n# " + std::string(kProfileCreatedAt) + ": " +
-           OneLine(info.profile->createdAt) + "\n";
+           OneLine(info.profile->createdAt) + "\n" + EstimatedHeader(*info.profile);
 }
 
 // One decimal; empty without a profile or without an offset at the frequency.
@@ -519,6 +560,7 @@ std::optional<GuidedFigures> GuidedOf(const GuidedHeader& header)
     GuidedFigures guided;
     guided.nFalseAlarms = *header.nFalseAlarms;
     guided.nCatchTrials = *header.nCatchTrials;
+    guided.nGapPresses = header.nGapPresses.value_or(0);
     guided.dMedianResponseMs = header.dMedianResponseMs;
     guided.retest = header.retest;
     guided.bFalseAlarmFlag = TooManyFalseAlarms(guided.nFalseAlarms, guided.nCatchTrials);

@@ -3,6 +3,7 @@
 // dB HL = level_dbfs + offset at the result's frequency.
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "EarphoneType.h"
@@ -22,6 +23,8 @@ struct SessionProfile {
     std::string createdAt;
     FrequencyTable offsetsDb;
     EEarphoneType earphone = EEarphoneType::Circumaural;
+    // Offsets the profile did not hold, estimated from its neighbours (6000 Hz).
+    std::set<int> estimatedHz = {};
 
     std::optional<double> OffsetAt(int nFrequency) const
     {

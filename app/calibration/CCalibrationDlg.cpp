@@ -23,6 +23,7 @@
 #include "CResultsKeeper.h"
 #include "DurableFile.h"
 #include "FileTask.h"
+#include "OutputRangeText.h"
 #include "ProfileOffsets.h"
 #include "Retspl.h"
 #include "TimeText.h"
@@ -301,8 +302,17 @@ void CCalibrationDlg::UpdateOutput()
     }
     const QString volume = found->output.nVolumePercent < 0 ? QStringLiteral("不明")
                                                             : QString::number(found->output.nVolumePercent) + "%";
-    m_pOutput->setText(QStringLiteral("出力先: %1　音量: %2　(この組み合わせの校正になります)")
-                           .arg(QString::fromStdString(found->output.sName), volume));
+    QString text = QStringLiteral("出力先: %1　音量: %2　(この組み合わせの校正になります)")
+                       .arg(QString::fromStdString(found->output.sName), volume);
+    // The profile in use: what this output covers at this volume.
+    if (found->choice.profile)
+        text += QLatin1Char('\n') + OutputRangeText(found->choice.profile->ForSession());
+    m_pOutput->setText(text);
+}
+
+void CCalibrationDlg::OnProfileFound()
+{
+    UpdateOutput();
 }
 
 void CCalibrationDlg::OnPlay(int nRow)

@@ -35,6 +35,8 @@ public:
     CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void(const ProfileKey&)> onSaved,
                     QWidget* parent = nullptr);
 
+    // The keeper's m_found has the latest output, volume and profile.
+    void OnProfileFound();
     void OnPlay(int nRow);
     // The steady tone ended elsewhere (a channel or the guided test took the engine).
     void OnToneEnded();

@@ -16,8 +16,9 @@
 #include "CGuidedTextPage.h"
 #include "CHearingSummary.h"
 #include "CMicrophone.h"
-#include "CRoomCheckPage.h"
+#include "CResultTable.h"
 #include "CResultsKeeper.h"
+#include "CRoomCheckPage.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
 #include "CTonePolicy.h"
@@ -25,6 +26,7 @@
 #include "GuidedSoundOutput.h"
 #include "MaskingLevel.h"
 #include "MessageBox.h"
+#include "OutputRangeText.h"
 #include "RoomTexts.h"
 
 namespace {
@@ -38,14 +40,23 @@ constexpr int EAR_CHECK_ANSWERS = 2;
 // A set-up tone is queued this long before it can still be gated exactly.
 constexpr double LOOKAHEAD_SECONDS = 0.25;
 
-QString ThresholdLine(const GuidedThreshold& t)
+// In dB HL where the profile has an offset (marked where it was estimated), in dBFS otherwise.
+QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan, const std::optional<SessionProfile>& profile)
 {
-    QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
-                       .arg(QString::number(RecordedLevelDbfs(t) - GUIDED_LEVEL_MIN, 'f', 1));
+    const auto offset = plan.offsetsDb.find(t.nFrequency);
+    const QString estimated =
+        profile && profile->estimatedHz.count(t.nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
+    const QString level = offset != plan.offsetsDb.end()
+                              ? estimated + QString::number(RecordedLevelDbfs(t) + offset->second, 'f', 1) +
+                                    QStringLiteral(" dB HL")
+                              : QString::number(RecordedLevelDbfs(t), 'f', 1) + QStringLiteral(" dBFS");
+    QString line = QStringLiteral("%1 %2 Hz: %3").arg(GuidedEarText(t.nEar)).arg(t.nFrequency).arg(level);
     if (t.flag == EThresholdFlag::AboveRange)
         line += QStringLiteral(" (最大でも聞こえない)");
     else if (t.flag == EThresholdFlag::BelowRange)
         line += QStringLiteral(" (最小まで聞こえた)");
+    else if (t.flag == EThresholdFlag::Unreliable)
+        line += QStringLiteral(" (反応が安定せず、しきい値を決められませんでした)");
     else if (t.flag == EThresholdFlag::MaskingDilemma)
         line += QStringLiteral(" (マスキングのジレンマ: しきい値は求められません)");
     if (t.bMaskingNeeded)
@@ -266,6 +277,8 @@ void CGuidedDlg::OnProfileFound()
         text += QLatin1Char('\n') + mismatch;
     if (!m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY))
         text += QLatin1Char('\n') + QString::fromStdString(CTonePolicy::NoOffsetText(CHECK_FREQUENCY));
+    if (const auto& profile = m_pKeeper->m_found->choice.profile)
+        text += QLatin1Char('\n') + OutputRangeText(profile->ForSession());
     m_pVolume->m_pNote->setText(text);
     m_pSearch->ShowVolumeMismatch(mismatch);
 }
@@ -358,8 +371,12 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_pSearch->ShowSkipped(QString());
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
     const SessionProfile* pProfile = profile ? &*profile : nullptr;
-    for (int nFrequency : plan.frequencies)
+    for (int nFrequency : plan.frequencies) {
         plan.maxMaskingDbfs[nFrequency] = MaxMaskingDbfs(pProfile, nFrequency);
+        // The search steps on this frequency's dB HL grid.
+        if (const std::optional<double> offset = profile ? profile->OffsetAt(nFrequency) : std::nullopt)
+            plan.offsetsDb[nFrequency] = *offset;
+    }
     plan.earphone = profile ? profile->earphone : EEarphoneType::Circumaural;
     m_plan = plan;
     m_plan.maxDbfs = Caps();
@@ -548,6 +565,7 @@ void CGuidedDlg::ShowProgress()
             QStringLiteral("%1  %2 Hz%3").arg(GuidedEarText(item->nEar)).arg(item->nFrequency).arg(note));
         m_pSearch->ShowMaskingNote(item->bMasked);
     }
+    m_pSearch->ShowInstructedAgain(m_procedure->IsInstructedAgain());
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
     m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());
     const long nMinutes = std::lround(std::ceil(m_procedure->RemainingSecondsEstimate() / 60.0));
@@ -639,7 +657,7 @@ void CGuidedDlg::ShowSummary()
 {
     QStringList lines;
     for (const GuidedThreshold& t : m_procedure->Thresholds())
-        lines << ThresholdLine(t);
+        lines << ThresholdLine(t, m_plan, m_pKeeper->m_session.m_info.profile);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
     for (int nSkipped : m_skipped)

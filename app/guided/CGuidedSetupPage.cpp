@@ -36,9 +36,11 @@ CGuidedSetupPage::CGuidedSetupPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeHeading(QStringLiteral("測定の内容")));
     QGroupBox* sets = MakeBox(QStringLiteral("周波数"));
-    AddChoice(sets, m_pSets, QStringLiteral("標準 (1000・2000・3000・4000・8000・500・250 Hz)"),
+    AddChoice(sets, m_pSets, QStringLiteral("標準 (1000・2000・3000・4000・6000・8000・500・250 Hz)"),
               static_cast<int>(EFrequencySet::Standard));
-    AddChoice(sets, m_pSets, QStringLiteral("全帯域 (10 周波数)"), static_cast<int>(EFrequencySet::Full));
+    AddChoice(sets, m_pSets, QStringLiteral("騒音 (250・500・1000・2000・4000・6000・8000 Hz)"),
+              static_cast<int>(EFrequencySet::Noise));
+    AddChoice(sets, m_pSets, QStringLiteral("全帯域 (11 周波数)"), static_cast<int>(EFrequencySet::Full));
     AddChoice(sets, m_pSets, QStringLiteral("健診 (1000・4000 Hz)"), static_cast<int>(EFrequencySet::Screening));
     m_pSets->button(static_cast<int>(EFrequencySet::Standard))->setChecked(true);
     layout->addWidget(sets);

@@ -13,6 +13,8 @@ CSearchPage::CSearchPage(QWidget* parent)
       m_pCurrent(MakeHeading(QString())),
       m_pVolumeNote(new QLabel),
       m_pSkippedNote(new QLabel),
+      m_pAgain(new QLabel(QStringLiteral("答えがそろわなかったので、この周波数をもう一度測ります。"
+                                         "聞こえたと思ったときだけ、すぐに押してください。"))),
       m_pMaskingNote(new QLabel(QStringLiteral("反対側の耳に「ザー」という雑音が流れます。雑音は気にせず、"
                                                "「ピー」という音が聞こえたときだけ押してください。"))),
       m_pRemaining(new QLabel),
@@ -29,6 +31,8 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pVolumeNote);
     m_pSkippedNote->setWordWrap(true);
     layout->addWidget(m_pSkippedNote);
+    m_pAgain->setWordWrap(true);
+    layout->addWidget(m_pAgain);
     m_pMaskingNote->setWordWrap(true);
     layout->addWidget(m_pMaskingNote);
     m_pRoomNote->setWordWrap(true);
@@ -52,8 +56,14 @@ CSearchPage::CSearchPage(QWidget* parent)
     ShowPaused(false);
     ShowVolumeMismatch(QString());
     ShowSkipped(QString());
+    ShowInstructedAgain(false);
     ShowMaskingNote(false);
     ShowRoomNote(QString());
+}
+
+void CSearchPage::ShowInstructedAgain(bool bShow)
+{
+    m_pAgain->setVisible(bShow);
 }
 
 void CSearchPage::ShowMaskingNote(bool bShown)

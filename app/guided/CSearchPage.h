@@ -20,12 +20,15 @@ public:
     void ShowVolumeMismatch(const QString& text);
     // The frequencies left out, and why; hidden when empty.
     void ShowSkipped(const QString& text);
+    // The frequency is searched again: the person is told once more what to do.
+    void ShowInstructedAgain(bool bShow);
     // During a masked search: the noise in the other ear is to be ignored.
     void ShowMaskingNote(bool bShown);
 
     QLabel* m_pCurrent;   // ear and frequency
     QLabel* m_pVolumeNote; // the volume differs from the calibrated one
     QLabel* m_pSkippedNote;
+    QLabel* m_pAgain;      // the frequency is searched again
     QLabel* m_pMaskingNote;
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;

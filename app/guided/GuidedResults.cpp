@@ -11,6 +11,8 @@ EFlag FlagOf(EThresholdFlag flag)
         return EFlag::AboveRange;
     case EThresholdFlag::BelowRange:
         return EFlag::BelowRange;
+    case EThresholdFlag::Unreliable:
+        return EFlag::Unreliable;
     case EThresholdFlag::MaskingDilemma:
         return EFlag::MaskingDilemma;
     case EThresholdFlag::Ok:
@@ -47,6 +49,7 @@ GuidedFigures GuidedFiguresOf(const CGuidedProcedure& procedure)
     GuidedFigures figures;
     figures.nFalseAlarms = reliability.nFalseAlarms;
     figures.nCatchTrials = reliability.nCatchTrials;
+    figures.nGapPresses = reliability.nGapPresses;
     figures.dMedianResponseMs = reliability.dMedianResponseMs;
     if (reliability.dRetestDifferenceDb)
         figures.retest = std::pair{reliability.nRetestEar, *reliability.dRetestDifferenceDb};
@@ -67,6 +70,7 @@ QStringList GuidedFigureLines(const GuidedFigures& figures)
 {
     QStringList lines;
     lines << QStringLiteral("誤反応: %1 回 (無音の試行 %2 回)").arg(figures.nFalseAlarms).arg(figures.nCatchTrials);
+    lines << QStringLiteral("音の合間の押し: %1 回").arg(figures.nGapPresses);
     if (figures.retest) {
         lines << QStringLiteral("1000 Hz の再測定 (%1): %2 dB")
                      .arg(GuidedEarText(figures.retest->first))

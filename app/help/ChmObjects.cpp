@@ -24,6 +24,38 @@ constexpr auto kTimeLimit = std::chrono::seconds(3);
 // How soon a cancelled read ends its child.
 constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
+// The ITSF header's table of its two sections starts here; the first section
+// holds the whole file's length at kLengthInSection.
+constexpr off_t kSectionTable = 0x38;
+constexpr off_t kLengthInSection = 8;
+
+// The file's numbers are little-endian whatever the machine.
+bool ReadUint64At(int fd, off_t offset, std::uint64_t& value)
+{
+    unsigned char bytes[8];
+    if (pread(fd, bytes, sizeof bytes, offset) != static_cast<ssize_t>(sizeof bytes))
+        return false;
+    value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | bytes[i];
+    return true;
+}
+
+// A file cut short may still hold every object the index needs while its
+// compressed data ends early: its own header says how long it must be.
+bool HasItsDeclaredLength(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::uint64_t nSection = 0;
+    std::uint64_t nLength = 0;
+    const bool bRead = ReadUint64At(fd, kSectionTable, nSection) && nSection < (1ULL << 40) &&
+                       ReadUint64At(fd, static_cast<off_t>(nSection) + kLengthInSection, nLength);
+    const off_t nSize = lseek(fd, 0, SEEK_END);
+    close(fd);
+    return bRead && nSize >= 0 && nLength == static_cast<std::uint64_t>(nSize);
+}
 
 bool WriteAll(int fd, const void* data, size_t count)
 {
@@ -71,6 +103,10 @@ int SendObject(chmFile* pFile, chmUnitInfo* pInfo, void* pContext)
     const int devNull = open("/dev/null", O_WRONLY);
     if (devNull >= 0)
         dup2(devNull, STDERR_FILENO);
+    // Here, not in the caller: opening a file that never answers (a FIFO, a
+    // stalled mount) blocks, and only the child can be given up on.
+    if (!HasItsDeclaredLength(path))
+        _exit(1);
     chmFile* pFile = chm_open(path);
     if (pFile == nullptr)
         _exit(1);

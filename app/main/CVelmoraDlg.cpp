@@ -216,6 +216,8 @@ BOOL CVelmoraDlg::OnInitDialog()
                           "次に起動したときは最も新しいプロファイルが使われます。");
         if (m_pGuidedDlg != nullptr)
             m_pGuidedDlg->OnProfileFound();
+        if (m_pCalibrationDlg != nullptr)
+            m_pCalibrationDlg->OnProfileFound();
     });
     m_pResults->m_onNewSession = [this] {
         ApplyLevelCap();

@@ -23,7 +23,7 @@ constexpr double kOctaves = 7.0;    // 125 Hz … 16 kHz
 constexpr double kDbPerUnit = 20.0;
 constexpr double kGridStepDb = 10.0;
 constexpr double kArrowRoomDb = 10.0; // above and below the grid
-const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
 
 // Only for a session where some ear needed masking.
 QString MaskedLegend(const CResultSession& session)
@@ -103,6 +103,13 @@ void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, 
     painter.restore();
 }
 
+// In dB HL, a level whose offset the profile estimated.
+bool CAudiogramPainter::IsEstimated(const CResultSession& session, int nFrequency) const
+{
+    return m_scale == EScale::HearingLevel && session.m_info.profile &&
+           session.m_info.profile->estimatedHz.count(nFrequency) > 0;
+}
+
 std::optional<double> CAudiogramPainter::LevelOf(const CResultSession& session, const ResultRecord& record) const
 {
     if (m_scale == EScale::Relative)
@@ -129,7 +136,7 @@ void CAudiogramPainter::PaintReach(QPainter& painter, const CResultSession& sess
 {
     if (m_scale == EScale::Relative || !session.m_info.profile)
         return;
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const std::optional<LevelBand> band = ReachableBand(*session.m_info.profile, nFrequency);
         if (!band)
             continue;
@@ -148,7 +155,7 @@ void CAudiogramPainter::PaintGrid(QPainter& painter) const
     // Sharp one-pixel lines: the grid is what a reader measures against.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(GRID_COLOR, 0));
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const double x = PointOf(nFrequency, 0.0).x();
         painter.drawLine(QPointF(x, PointOf(kLowestHz, m_dGridTop).y()),
                          QPointF(x, PointOf(kLowestHz, m_dGridBottom).y()));
@@ -165,8 +172,8 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession& cur
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
     const double dLabelsBottom = PointOf(kLowestHz, m_dGridTop).y() - m_dUnit * 0.12;
-    for (int nBand = 0; nBand < 10; ++nBand) {
-        const double x = PointOf(TEST_FREQUENCIES[nBand], 0.0).x();
+    for (int nBand = 0; nBand < RESULT_FREQUENCY_COUNT; ++nBand) {
+        const double x = PointOf(RESULT_FREQUENCIES[nBand], 0.0).x();
         painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
                          Qt::AlignHCenter | Qt::AlignBottom, QString::fromLatin1(kFrequencyLabels[nBand]));
     }
@@ -185,7 +192,7 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession& cur
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      m_scale == EScale::HearingLevel
                          ? QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
+                               QStringLiteral("矢印: 範囲外　推: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
                          : QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
                                QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
                                               "校正された聴力レベルではありません。"));
@@ -219,17 +226,18 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& sessio
             PaintDoubtMark(painter, centre);
         else if (record.flag != EFlag::Ok)
             PaintArrow(painter, nEar, centre);
+        if (IsEstimated(session, record.nFrequency))
+            PaintMark(painter, centre + QPointF(-m_dSymbolRadius * 3.4, 0.0), CResultTable::ESTIMATED_MARK);
         if (record.BelowSlider())
-            PaintRampMark(painter, centre);
+            PaintMark(painter, centre, CResultTable::RAMP_MARK);
     }
 }
 
 // Beside the symbol, above it: the tone played stayed below the slider's level.
-void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
+void CAudiogramPainter::PaintMark(QPainter& painter, QPointF centre, const QString& mark) const
 {
     const double r = m_dSymbolRadius;
-    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter,
-                     CResultTable::RAMP_MARK);
+    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter, mark);
 }
 
 void CAudiogramPainter::PaintDoubtMark(QPainter& painter, QPointF centre) const

@@ -64,5 +64,6 @@ private:
     // A question mark beside the symbol, below it: a dilemma or a possible shadow.
     void PaintDoubtMark(QPainter& painter, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
-    void PaintRampMark(QPainter& painter, QPointF centre) const;
+    bool IsEstimated(const CResultSession& session, int nFrequency) const;
+    void PaintMark(QPainter& painter, QPointF centre, const QString& mark) const;
 };

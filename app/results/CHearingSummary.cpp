@@ -4,6 +4,7 @@
 
 #include "CProfileFinder.h"
 #include "CResultSession.h"
+#include "CResultTable.h"
 #include "HearingLevels.h"
 #include "TimeText.h"
 
@@ -50,7 +51,8 @@ QStringList EarLines(const CResultSession& session, int nEar)
 bool AnyOutOfRange(const CResultSession& session)
 {
     for (const ResultRecord& record : session.m_results) {
-        if (record.flag != EFlag::Ok && session.m_info.profile->OffsetAt(record.nFrequency))
+        const bool bOutOfRange = record.flag == EFlag::AboveRange || record.flag == EFlag::BelowRange;
+        if (bOutOfRange && session.m_info.profile->OffsetAt(record.nFrequency))
             return true;
     }
     return false;
@@ -77,12 +79,17 @@ QStringList CHearingSummary::Lines(const CResultSession& session)
                             "1000 Hz 30 dB・4000 Hz 40 dB。");
     if (AnyOutOfRange(session))
         lines << kOutOfRangeMark + QStringLiteral(" 測定範囲外の結果を範囲の端 ±5 dB として計算");
+    for (const int nFrequency : session.m_info.profile->estimatedHz)
+        lines << CResultTable::ESTIMATED_MARK +
+                     QStringLiteral(" %1 Hz は校正されていないため、4000 Hz と 8000 Hz の値から推定しています").arg(nFrequency);
     lines << DISCLAIMER;
     return lines;
 }
 
 QString CHearingSummary::VolumeMismatch(const std::optional<FoundProfile>& found, const CResultSession& session)
 {
+    if (found && found->choice.dVolumeShiftDb && found->choice.nCalibratedVolume)
+        return QString::fromStdString(VolumeShiftText(*found->choice.nCalibratedVolume, *found->choice.dVolumeShiftDb));
     if (!found || session.m_info.profile || !found->choice.nCalibratedVolume)
         return {};
     const std::string text = VolumeMismatchText(*found->choice.nCalibratedVolume, found->output.nVolumePercent);

@@ -15,12 +15,13 @@ FoundProfile Search(SoundOutputState output, const std::vector<CalibrationProfil
     found.output = std::move(output);
     const std::string& name = found.output.sName;
     const int nVolume = found.output.nVolumePercent;
-    found.choice = ChooseProfile(profiles, name, nVolume, picked);
+    const std::optional<double> dVolumeDb = found.output.dVolumeDb;
+    found.choice = ChooseProfile(profiles, name, nVolume, picked, dVolumeDb);
     // A pick is kept only for the output it belongs to.
     if (found.choice.profile && IsNamedBy(*found.choice.profile, picked))
         found.bPickNotSaved = !picks.SetPick(name, picked);
     else
-        found.choice = ChooseProfile(profiles, name, nVolume, picks.PickFor(name));
+        found.choice = ChooseProfile(profiles, name, nVolume, picks.PickFor(name), dVolumeDb);
     return found;
 }
 

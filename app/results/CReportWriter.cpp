@@ -123,6 +123,8 @@ double DrawLowerHalf(QPainter& painter, double y, double dWidth, const CResultSe
         y = DrawAlert(painter, y, dWidth, advice);
     y = DrawTable(painter, y, dWidth, CResultTable(current, baseline));
     y = DrawLine(painter, y, dWidth, CResultSummary::Averages(current));
+    if (const QString unreliable = CResultSummary::Unreliable(current); !unreliable.isEmpty())
+        y = DrawWrapped(painter, y, dWidth, unreliable);
     if (baseline != nullptr) {
         y = DrawWrapped(painter, y, dWidth, CResultSummary::Comparison(current, *baseline));
         const QString verdict = CResultSummary::ShiftVerdict(current, *baseline);

@@ -69,6 +69,21 @@ QString CResultSummary::Averages(const CResultSession& session)
         .arg(AverageOf(session, EAR_RIGHT), AverageOf(session, EAR_LEFT));
 }
 
+QString CResultSummary::Unreliable(const CResultSession& session)
+{
+    QStringList names;
+    for (const ResultRecord& record : session.m_results) {
+        if (!record.IsReliable())
+            names << QStringLiteral("%1 %2 Hz").arg(record.nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左"))
+                         .arg(record.nFrequency);
+    }
+    if (names.isEmpty())
+        return {};
+    return QStringLiteral("? 不確実: %1 (2 回測っても答えがそろわず、しきい値を決められませんでした。"
+                          "平均・程度・選別聴力検査には含めません)")
+        .arg(names.join(QStringLiteral("・")));
+}
+
 QString CResultSummary::Incomparable(const std::vector<EIncomparable>& reasons)
 {
     QStringList names;

@@ -22,6 +22,8 @@ public:
     static QString RateAndInterval(const SessionInfo& info);
     // Each ear's mean over 500, 1000, 2000 and 4000 Hz, or a dash.
     static QString Averages(const CResultSession& session);
+    // The guided results without a reliable threshold, and why; empty without any.
+    static QString Unreliable(const CResultSession& session);
     // Why a baseline cannot be compared, e.g. "出力先・音量が違います".
     static QString Incomparable(const std::vector<EIncomparable>& reasons);
     // The baseline's date and whether it is comparable; without a shift, says so.

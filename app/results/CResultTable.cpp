@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kHeaderLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "8k", "12k", "16k"};
+const char* const kHeaderLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
 
 QString Signed(double dValue)
 {
@@ -26,7 +26,7 @@ QStringList TipRow(const CResultSession& session, int nEar)
 {
     const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{QString()};
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         QString tip = record != nullptr ? CResultTable::HowTaken(*record) : QString();
         if (IsNear(near, nEar, nFrequency))
@@ -43,6 +43,8 @@ QString MethodText(EMethod method)
         return QStringLiteral("自動↑");
     case EMethod::AutoDown:
         return QStringLiteral("自動↓");
+    case EMethod::Guided:
+        return QStringLiteral("ガイド付き");
     default:
         return QStringLiteral("手動");
     }
@@ -52,7 +54,7 @@ QStringList LevelRow(const CResultSession& session, int nEar)
 {
     const std::vector<std::pair<int, int>> near = NearNoiseThresholds(session);
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右") : QStringLiteral("左")};
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         const QString mark = IsNear(near, nEar, nFrequency) ? NEAR_NOISE_MARK : QString();
         row << (record != nullptr ? CResultTable::LevelText(*record) + mark : QString());
@@ -66,7 +68,7 @@ QStringList DifferenceRow(const CResultSession& current, const CResultSession& b
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 差") : QStringLiteral("左 差")};
     const std::vector<LevelDifference> differences = Differences(current, baseline);
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         QString cell;
         for (const LevelDifference& difference : differences) {
             if (difference.nEar == nEar && difference.nFrequency == nFrequency)
@@ -85,10 +87,12 @@ QStringList HearingLevelRow(const CResultSession& session, int nEar)
 {
     QStringList row{nEar == EAR_RIGHT ? QStringLiteral("右 HL") : QStringLiteral("左 HL")};
     const auto levels = EarHearingLevels(session, *session.m_info.profile, nEar);
-    for (const int nFrequency : TEST_FREQUENCIES) {
+    for (const int nFrequency : RESULT_FREQUENCIES) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
         const std::optional<double> dbHl = record != nullptr ? RecordDbHl(*record, *session.m_info.profile) : std::nullopt;
-        row << (dbHl ? CResultTable::MarkedLevel(*record, *dbHl) : QString());
+        const QString estimated =
+            session.m_info.profile->estimatedHz.count(nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
+        row << (dbHl ? estimated + CResultTable::MarkedLevel(*record, *dbHl) : QString());
     }
     const auto average = HearingAverage(levels, EAverage::FourB);
     row << (average ? QString::number(average->dDbHl, 'f', 1) : QString());
@@ -128,6 +132,7 @@ CResultTable::CResultTable(const CResultSession& current, const CResultSession* 
 const QString CResultTable::RAMP_MARK = QStringLiteral("*");
 const QString CResultTable::MASKED_MARK = QStringLiteral("M");
 const QString CResultTable::DOUBT_MARK = QStringLiteral("?");
+const QString CResultTable::ESTIMATED_MARK = QStringLiteral("推");
 
 int CResultTable::EarOfRow(int nRow)
 {
@@ -171,5 +176,9 @@ QString CResultTable::HowTaken(const ResultRecord& record)
                                "（音の立ち上がりが間隔より長いか、停止の直前にスライダーを動かしました）。")
                     .arg(RAMP_MARK, QString::number(record.LevelDb(), 'f', 1), QString::number(dSliderDb, 'f', 1));
     }
+    if (record.flag == EFlag::Unreliable)
+        text += QStringLiteral("\n%1 2 回の測定とも、同じ音量に半分以上の上昇で答えがそろわず、しきい値を決められませんでした"
+                               "（平均・程度・選別聴力検査には含めません）。")
+                    .arg(DOUBT_MARK);
     return text;
 }

@@ -27,6 +27,8 @@ public:
     static QString HowTaken(const ResultRecord& record);
 
     static const QString RAMP_MARK;
+    // A dB HL whose offset the profile did not hold but estimated (6000 Hz).
+    static const QString ESTIMATED_MARK;
     static const QString MASKED_MARK;
     static const QString DOUBT_MARK;
 

@@ -269,7 +269,8 @@ void CResultsDlg::Refresh()
                         CResultSummary::SoundOutput(session.m_info)};
     m_pDetails->setText((details << NoiseLines(session)).join(QLatin1Char('\n')));
     FillTable();
-    m_pAverages->setText(CResultSummary::Averages(session));
+    const QString unreliable = CResultSummary::Unreliable(session);
+    m_pAverages->setText(CResultSummary::Averages(session) + (unreliable.isEmpty() ? QString() : QStringLiteral("\n") + unreliable));
     m_pComparison->setText(m_baseline ? CResultSummary::Comparison(session, *m_baseline) : QString());
     m_pComparison->setVisible(m_baseline.has_value());
     const QString verdict = m_baseline ? CResultSummary::ShiftVerdict(session, *m_baseline) : QString();
@@ -335,7 +336,7 @@ void CResultsDlg::UpdateDeleteButton()
     // Only a level cell of the current session names one channel's result.
     const QTableWidgetItem* item = m_pTable->currentItem();
     const bool bResult = item != nullptr && item->isSelected() && m_pTable->currentRow() < 2 &&
-                         m_pTable->currentColumn() < 10 && !item->text().isEmpty();
+                         m_pTable->currentColumn() < RESULT_FREQUENCY_COUNT && !item->text().isEmpty();
     m_pDelete->setEnabled(bResult);
 }
 
@@ -443,9 +444,9 @@ void CResultsDlg::OnBnClickedDelete()
 {
     const int nRow = m_pTable->currentRow();
     const int nColumn = m_pTable->currentColumn();
-    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= 10)
+    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= RESULT_FREQUENCY_COUNT)
         return;
-    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), TEST_FREQUENCIES[nColumn]);
+    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), RESULT_FREQUENCIES[nColumn]);
     if (record == nullptr)
         return;
     m_deleted = *record;

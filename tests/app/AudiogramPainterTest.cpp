@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "CAudiogramPainter.h"
@@ -60,15 +61,16 @@ TEST(AudiogramPainterTest, OneOctaveIsAsLongAsTwentyDecibelsAndSymbolsLandOnThei
     const std::vector<int> columns = GridLines(painter.m_plot.left(), painter.m_plot.right(), [&](int x) { return image.pixel(x, yBetween); });
     const int xBetween = qRound(painter.PointOf(180, 0.0).x());
     const std::vector<int> rows = GridLines(painter.m_plot.top(), painter.m_plot.bottom(), [&](int y) { return image.pixel(xBetween, y); });
-    ASSERT_GE(columns.size(), 10u);
+    ASSERT_GE(columns.size(), 11u);
     ASSERT_EQ(rows.size(), 7u) << "0 to 60 dB in steps of 10";
     const int nOctave = columns[1] - columns[0];
     const int nTwentyDb = rows[2] - rows[0];
     EXPECT_GT(nOctave, 80);
     EXPECT_LE(std::abs(nOctave - nTwentyDb), 1) << nOctave << " px per octave, " << nTwentyDb << " px per 20 dB";
     EXPECT_LT(rows[0], rows[6]) << "level increases downward";
-    EXPECT_NEAR(columns[9] - columns[0], (rows[6] - rows[0]) * 7.0 / 3.0, 2.0)
+    EXPECT_NEAR(columns[10] - columns[0], (rows[6] - rows[0]) * 7.0 / 3.0, 2.0)
         << "125 Hz to 16 kHz, seven octaves, as long as 140 dB";
+    EXPECT_NEAR(columns[7] - columns[6], std::log2(1.5) * nOctave, 2.0) << "6000 Hz at its place between 4 and 8 kHz";
 
     // The O: a red ring around its value, open in the middle. The X: blue at its centre.
     const QPointF o = painter.PointOf(1000, 29.4);

@@ -1,6 +1,7 @@
 #include "CSinkListener.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "CMonitorCapture.h"
@@ -9,7 +10,14 @@
 
 namespace {
 
-constexpr double SOUND_ENDED_BELOW_BEGIN_DB = 6.0;
+// A tone begins above the first and has ended below the second: the guided
+// levels stay above −60 dBFS, and the sink is digital silence in between.
+constexpr double SOUND_BEGINS_DBFS = -66.0;
+constexpr double SOUND_ENDED_DBFS = -72.0;
+// At the listened frequencies a 20 ms block of the dither's noise fits a sine
+// near −123 dBFS: a −100 dBFS tone stands well clear of these.
+constexpr double QUIET_BEGINS_DBFS = -110.0;
+constexpr double QUIET_ENDED_DBFS = -114.0;
 constexpr int BLOCKS_PER_SECOND = 50;
 // A drop-out of up to 0.1 s on a loaded machine does not make two tones of one;
 // the tones played lie 0.25 s apart at least.
@@ -22,9 +30,8 @@ constexpr double PURE_TONE_DB = 1.0;
 } // namespace
 
 CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb,
-                             double dSoundBeginsDbfs)
-    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb),
-      m_dSoundBeginsDbfs(dSoundBeginsDbfs)
+                             EMeasure measure)
+    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb), m_measure(measure)
 {
 }
 
@@ -74,31 +81,39 @@ bool CSinkListener::HeardAcross(int nEar, int nFrequency, double dLevel, const s
     return dLevel - m_dAttenuationDb >= std::max(threshold->second, dMasking);
 }
 
-void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other,
-                            double dSeconds)
+CSinkListener::BlockLevel CSinkListener::Measure(int nEar, const std::vector<double>& block) const
 {
-    const double dBlock = SineLevelDbfs(block);
-    int nFrequency = 0;
-    bool bReached = false;
+    const bool bWhole = m_measure == EMeasure::WholeBlock;
+    BlockLevel level{bWhole ? SineLevelDbfs(block) : -HUGE_VAL, 0, -HUGE_VAL};
     for (const auto& [key, dThreshold] : m_thresholds) {
         if (key.first != nEar)
             continue;
-        const double dLevel =
+        const double dAt =
             SineAmplitudeTrack(block, key.second, m_capture.SampleRate(), block.size(), block.size()).front();
-        if (dLevel >= dBlock - PURE_TONE_DB) {
-            nFrequency = key.second;
-            bReached = dLevel >= dThreshold || HeardAcross(nEar, key.second, dLevel, other);
-        }
+        if (bWhole ? dAt >= level.dDbfs - PURE_TONE_DB : dAt > level.dDbfs)
+            level = {bWhole ? level.dDbfs : dAt, key.second, dAt};
     }
+    return level;
+}
+
+void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other,
+                            double dSeconds)
+{
+    const BlockLevel level = Measure(nEar, block);
+    const double dBlock = level.dDbfs;
+    const int nFrequency = level.nFrequency;
+    const bool bReached = nFrequency != 0 && (level.dAtFrequency >= m_thresholds.at({nEar, nFrequency}) ||
+                                              HeardAcross(nEar, nFrequency, level.dAtFrequency, other));
+    const bool bWhole = m_measure == EMeasure::WholeBlock;
     Ear& ear = m_ears[nEar];
     if (!ear.bSounding) {
-        if (dBlock < m_dSoundBeginsDbfs)
+        if (dBlock < (bWhole ? SOUND_BEGINS_DBFS : QUIET_BEGINS_DBFS))
             return;
         ear.bSounding = true;
         ear.nQuietBlocks = 0;
         ear.tone = {nEar, 0, dBlock, false, dSeconds, dSeconds};
     }
-    if (dBlock < m_dSoundBeginsDbfs - SOUND_ENDED_BELOW_BEGIN_DB) {
+    if (dBlock < (bWhole ? SOUND_ENDED_DBFS : QUIET_ENDED_DBFS)) {
         if (++ear.nQuietBlocks == 1)
             ear.tone.dEndSeconds = dSeconds;
         if (ear.nQuietBlocks >= BRIDGED_BLOCKS) {

@@ -30,14 +30,15 @@ public:
         double dEndSeconds;
     };
 
-    // A sound begins above this and has ended 6 dB below it: the guided levels
-    // of a test without a profile stay above −60 dBFS, and the sink is digital
-    // silence between tones.
-    static constexpr double SOUND_BEGINS_DBFS = -66.0;
+    // How a block's level is taken: as the whole block's (every sound counts, and a
+    // tone is one of the listened frequencies only when it is pure), or at the
+    // listened frequencies alone, for tones far below full scale whose dither
+    // noise outweighs them over the whole band.
+    enum class EMeasure { WholeBlock, AtFrequencies };
 
     // dAttenuationDb < 0: no cross-hearing.
     CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb = -1.0,
-                  double dSoundBeginsDbfs = SOUND_BEGINS_DBFS);
+                  EMeasure measure = EMeasure::WholeBlock);
 
     // The next tone heard, as soon as it reaches the threshold; none within the limit.
     std::optional<Tone> WaitForHeardTone(std::chrono::milliseconds limit);
@@ -54,11 +55,17 @@ private:
     void Follow();
     void OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other, double dSeconds);
     bool HeardAcross(int nEar, int nFrequency, double dLevel, const std::vector<double>& other) const;
+    struct BlockLevel {
+        double dDbfs;        // the block's, as its measure takes it
+        int nFrequency;      // the listened frequency it is a tone at; 0 if none
+        double dAtFrequency; // the sine's level there
+    };
+    BlockLevel Measure(int nEar, const std::vector<double>& block) const;
 
     const CMonitorCapture& m_capture;
     Thresholds m_thresholds;
     double m_dAttenuationDb;
-    double m_dSoundBeginsDbfs;
+    EMeasure m_measure;
     std::size_t m_nRead = 0; // interleaved samples analysed
     Ear m_ears[2];
     std::vector<Tone> m_tones;

@@ -137,16 +137,16 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         Key(key);
     EXPECT_EQ(Page(), SearchPage);
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 0);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 0);
     Key(Qt::Key_Space); // no tone yet: a press in the silence
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
 
     Key(Qt::Key_Escape);
     EXPECT_EQ(Page(), SearchPage);
     EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
     EXPECT_FALSE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
     Key(Qt::Key_Space); // paused: nothing counts
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
     QTest::mouseClick(m_pGuided->m_pSearch->m_pResume, Qt::LeftButton);
     EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning);
     EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
@@ -192,7 +192,7 @@ TEST_F(GuidedDlgTest, KeysForTheMainWindowGoToTheGuidedWindowWhileATestIsUnderWa
     StartScreening();
     ASSERT_EQ(Page(), SearchPage);
     QTest::keyClick(m_pDlg->GetDlgItem(IDOK), Qt::Key_Space);
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1) << "the press was lost";
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1) << "the press was lost";
     EXPECT_TRUE(m_pDlg->isVisible()) << "Space pressed 終了";
     KeyCounter counter(m_pGuided);
     QTest::keyClick(ManualButton(1, 3), Qt::Key_Space);
@@ -257,8 +257,8 @@ TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnsw
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus != nullptr ? focus : m_pGuided, key);
     };
-    keyToFocus(Qt::Key_Down);
-    keyToFocus(Qt::Key_Down);
+    for (int i = 0; i < 3; ++i)
+        keyToFocus(Qt::Key_Down);
     EXPECT_EQ(m_pGuided->m_pSetup->FrequencySet(), EFrequencySet::Screening);
     keyToFocus(Qt::Key_Tab);
     keyToFocus(Qt::Key_Down);
@@ -268,7 +268,7 @@ TEST_F(GuidedDlgTest, TheSetupChoicesAreMadeWithTabAndTheArrowsAndSpaceStillAnsw
     EXPECT_EQ(m_pGuided->m_procedure->ItemsTotal(), 5);
     EXPECT_EQ(m_pGuided->m_procedure->CurrentItem()->nEar, GUIDED_EAR_LEFT);
     keyToFocus(Qt::Key_Space); // no tone yet: a press in the silence
-    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nGapPresses, 1);
 }
 
 // A fake log written where the oscillator keeps its bursts: only a tone over
@@ -395,8 +395,9 @@ TEST_F(GuidedDlgTest, AMaskedSearchPlaysTheNoiseInTheOtherEarAndSaysSo)
     EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("陰影の可能性")));
 }
 
-// A session measured with a profile under which the familiarisation's first
-// tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
+// A session measured with a profile under which 0 dBFS is 115 dB HL: the
+// familiarisation climbs from 40 dB HL (−75 dBFS) in 10 dB steps; 80 dB HL is
+// −35 dBFS, 100 dB HL −15 dBFS.
 class GuidedLoudTest : public GuidedDlgTest {
 protected:
     void SetUp() override
@@ -485,7 +486,8 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
 {
     m_bAnswer = true;
     StartUntilAsked();
-    const double dLoud = std::pow(10.0, -30.0 / 20.0);
+    // The first tone above 80 dB HL: 90 dB HL, −25 dBFS.
+    const double dLoud = std::pow(10.0, -25.0 / 20.0);
     ASSERT_TRUE(PlayUntil([this, dLoud] { return std::abs(Oscillator().m_dAmplitude - dLoud) < 1e-9; }));
     m_pGuided->OnStop();
     EXPECT_EQ(m_nAsked, 1);
@@ -496,8 +498,8 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
     m_pDlg->ToggleManual(1, 3);
 }
 
-// 100 dB HL at −60 dBFS: every tone plays at the cap and one miss there ends
-// its threshold, so the window's first threshold comes after a single tone.
+// 100 dB HL at −60 dBFS: the grid runs from 60 dB HL (−100 dBFS) to the cap,
+// and a listener who never answers ends above the range at −60 dBFS.
 TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
 {
     m_dOffset = 160.0;

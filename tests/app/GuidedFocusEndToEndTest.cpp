@@ -1,5 +1,5 @@
 // The real program on the test display and sound server, with a profile under
-// which the guided search's first tone is loud enough to ask about: once the
+// which the guided search soon plays a tone loud enough to ask about: once the
 // question is answered, a Space pressed wherever the keys now go answers in the
 // guided window. The program goes on, and the guided window has the focus.
 #include <gtest/gtest.h>
@@ -25,7 +25,8 @@ using std::chrono::seconds;
 
 // Every tone of the set-up is heard, however quiet.
 const CSinkListener::Thresholds LISTENER = {{{0, 1000}, -120.0}, {{1, 1000}, -120.0}};
-// −30 dBFS, the search's first tone, is then 85 dB HL.
+// The familiarisation starts at 40 dB HL (−75 dBFS) and, unanswered, climbs
+// 10 dB a tone: the question comes before its 90 dB HL, some 20 s on.
 constexpr double kOffset = 115.0;
 
 std::string FocusedWindow()
@@ -64,7 +65,7 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
     // The set-up tones play at 40 dB HL, −75 dBFS under this profile.
-    CSinkListener listener(capture, LISTENER, -1.0, -80.0);
+    CSinkListener listener(capture, LISTENER, -1.0, CSinkListener::EMeasure::AtFrequencies);
     CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}},
                      {"--guided"});
     ASSERT_TRUE(program.Started());
@@ -75,7 +76,9 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
     Press(guided, "Return");
     ASSERT_TRUE(AnswerEarCheckAndStartScreening(guided, listener, rng, choice));
 
-    const std::string question = FindWindow("大きな音");
+    std::string question;
+    for (int i = 0; i < 3 && question.empty(); ++i)
+        question = FindWindow("大きな音");
     ASSERT_FALSE(question.empty()) << "the loud-tone question did not come";
     Press(question, "Return");
     std::this_thread::sleep_for(milliseconds(300));

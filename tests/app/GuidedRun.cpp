@@ -98,3 +98,17 @@ double HeaderNumber(const std::string& text, const std::string& name)
     return std::strtod(value.c_str(), nullptr);
 }
 
+std::string AnswerUntilRecorded(CSinkListener& listener, const std::string& window,
+                                const std::filesystem::path& folder, std::size_t nCount,
+                                std::chrono::seconds limit, std::mt19937& rng)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::string text;
+    while ((text = CompleteSession(folder, nCount)).empty() && std::chrono::steady_clock::now() - started < limit) {
+        if (listener.WaitForHeardTone(std::chrono::milliseconds(200))) {
+            React(rng);
+            Press(window, "space");
+        }
+    }
+    return text;
+}

@@ -2,6 +2,7 @@
 // What the end-to-end tests of the guided test share: keys pressed as a
 // person would, the place of the choice 健診, and the session file read back.
 #include <QPoint>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <random>
@@ -26,3 +27,8 @@ std::size_t GuidedCount(const CResultSession& session);
 std::string CompleteSession(const std::filesystem::path& folder, std::size_t nCount);
 // The number after a header line's name; NaN without the line.
 double HeaderNumber(const std::string& text, const std::string& name);
+// Space for every tone heard until the session file in folder holds nCount
+// guided thresholds, or the limit passes; the file's text, or empty.
+std::string AnswerUntilRecorded(CSinkListener& listener, const std::string& window,
+                                const std::filesystem::path& folder, std::size_t nCount,
+                                std::chrono::seconds limit, std::mt19937& rng);

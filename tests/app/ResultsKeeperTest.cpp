@@ -183,7 +183,7 @@ TEST(ResultTableTest, ATonePlayedBelowTheSliderIsMarkedAndEachCellSaysHowItWasTa
     const QStringList& right = table.m_rows[1];
     EXPECT_EQ(right[3], QString("39.6")) << "above the slider: the last burst heard on the way down";
     EXPECT_EQ(table.m_tips[1][3], QString("測定: 自動↓"));
-    EXPECT_EQ(right[10], QString(">60.0")) << "an out-of-range end has no mark";
+    EXPECT_EQ(right[11], QString(">60.0")) << "an out-of-range end has no mark";
     EXPECT_TRUE(table.m_tips[1][4].isEmpty()) << "no result, nothing to say";
 }
 

@@ -119,3 +119,18 @@ TEST(HearingLevelsTest, TheReachableBandEndsAtTheCap)
     EXPECT_DOUBLE_EQ(ReachableBand(kProfile, 1000)->dHigh, 50.0) << "0 dBFS first";
     EXPECT_FALSE(ReachableBand(kProfile, 250));
 }
+
+// A guided frequency without a reliable threshold is no threshold: the
+// averages, the grade and the screening that need it have nothing.
+TEST(HearingLevelsTest, AnUnreliableResultCountsNowhere)
+{
+    CResultSession session = Session();
+    session.Record(Result(EAR_RIGHT, 1000, -30.0, EFlag::Unreliable));
+    const auto levels = EarHearingLevels(session, kProfile, EAR_RIGHT);
+    EXPECT_EQ(levels.count(1000), 0u);
+    EXPECT_EQ(levels.count(500), 1u);
+    for (const EAverage average : ALL_AVERAGES)
+        EXPECT_FALSE(HearingAverage(levels, average)) << AverageName(average);
+    EXPECT_FALSE(EarGrade(levels));
+    EXPECT_FALSE(ScreeningFinding(levels));
+}

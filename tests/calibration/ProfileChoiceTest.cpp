@@ -100,3 +100,34 @@ TEST(ProfileChoiceTest, VolumeMismatchIsSaidInTheUsersWords)
 {
     EXPECT_EQ(VolumeMismatchText(40, 55), "音量が校正時と異なります: 40% → 55%");
 }
+
+// A decibel sink: a tone at the same dBFS is louder by the volumes' difference,
+// so the newest profile of the output applies with its offsets moved by it.
+TEST(ProfileChoiceTest, AtAnotherVolumeOfADecibelSinkTheProfileAppliesWithTheDifference)
+{
+    CalibrationProfile profile = Profile("quiet", "Headphones", 40, "2026-12-01T10:00:00+09:00");
+    profile.offsets = {{1000, 80.0}, {4000, 90.0}};
+    const std::vector<CalibrationProfile> profiles = {profile};
+    // 55 %: 60·log10(0.55) = −15.58 dB; 40 %: −23.88 dB.
+    const double dCurrentDb = *VolumeDbOfPercent(55);
+    const ProfileChoice choice = ChooseProfile(profiles, "Headphones", 55, {}, dCurrentDb);
+    ASSERT_TRUE(choice.profile);
+    ASSERT_TRUE(choice.dVolumeShiftDb);
+    EXPECT_DOUBLE_EQ(*choice.dVolumeShiftDb, 8.3);
+    EXPECT_DOUBLE_EQ(choice.profile->offsets.at(1000), 88.3);
+    EXPECT_DOUBLE_EQ(choice.profile->offsets.at(4000), 98.3);
+    EXPECT_EQ(choice.nCalibratedVolume, 40);
+    EXPECT_EQ(VolumeShiftText(40, 8.3), "校正時の音量 40% との差 +8.3 dB を補正しています");
+
+    // Without the sink's dB, from a profile made at 0 %, or for another output,
+    // levels stay relative as before.
+    const std::vector<CalibrationProfile> silent = {Profile("silent", "Headphones", 0, "2026-12-01T10:00:00+09:00")};
+    for (const ProfileChoice& relative : {ChooseProfile(profiles, "Headphones", 55),
+                                          ChooseProfile(silent, "Headphones", 55, {}, dCurrentDb),
+                                          ChooseProfile(profiles, "Speakers", 55, {}, dCurrentDb)}) {
+        EXPECT_FALSE(relative.profile);
+        EXPECT_FALSE(relative.dVolumeShiftDb);
+    }
+    EXPECT_EQ(VolumeDbOfPercent(100), 0.0);
+    EXPECT_EQ(VolumeDbOfPercent(0), std::nullopt);
+}

@@ -20,11 +20,13 @@ CResultSession Session(std::initializer_list<ResultRecord> records)
 
 } // namespace
 
-TEST(ProfileOffsetsTest, ReferenceTableCoversEveryTestFrequencyInOrder)
+TEST(ProfileOffsetsTest, ReferenceTableCoversEveryResultFrequencyInOrder)
 {
+    ASSERT_EQ(RETSPL_TABLE.size(), static_cast<std::size_t>(RESULT_FREQUENCY_COUNT));
     for (std::size_t i = 0; i < RETSPL_TABLE.size(); ++i)
-        EXPECT_EQ(RETSPL_TABLE[i].nFrequency, TEST_FREQUENCIES[i]);
+        EXPECT_EQ(RETSPL_TABLE[i].nFrequency, RESULT_FREQUENCIES[i]);
     EXPECT_EQ(RetsplAt(1000), 5.5);
+    EXPECT_EQ(RetsplAt(6000), 17.0);
     EXPECT_EQ(RetsplAt(750), std::nullopt);
 }
 
@@ -41,6 +43,23 @@ TEST(ProfileOffsetsTest, SplOffsetsAgainstHandComputedValues)
     EXPECT_DOUBLE_EQ(estimated.at(1000), 87.5);
     EXPECT_DOUBLE_EQ(estimated.at(12000), 66.9);
     EXPECT_DOUBLE_EQ(estimated.at(16000), 37.0);
+}
+
+// 6000 Hz lies 0.585 of the octave from 4000 to 8000 Hz.
+TEST(ProfileOffsetsTest, AProfileWithout6000HzEstimatesItBetween4000And8000)
+{
+    EXPECT_NEAR(*EstimatedOffset6000({{4000, 90.0}, {8000, 80.0}}), 84.15, 0.01);
+    EXPECT_EQ(EstimatedOffset6000({{4000, 90.0}}), std::nullopt);
+
+    CalibrationProfile profile;
+    profile.offsets = {{1000, 60.0}, {4000, 90.0}, {8000, 80.0}};
+    const SessionProfile session = profile.ForSession();
+    EXPECT_EQ(session.OffsetAt(6000), 84.2);
+    EXPECT_EQ(session.estimatedHz, std::set<int>{6000});
+
+    profile.offsets[6000] = 70.0; // measured: kept, not estimated
+    EXPECT_EQ(profile.ForSession().OffsetAt(6000), 70.0);
+    EXPECT_TRUE(profile.ForSession().estimatedHz.empty());
 }
 
 TEST(ProfileOffsetsTest, BiologicalOffsetsMakeTheListenersMeanZero)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -73,7 +75,8 @@ TEST(GuidedProcedureTest, APressCountsFromTheToneStartToOneSecondAfterItsEnd)
         const GuidedPresentation next = NextTone(procedure, nNow);
         // Familiarisation: 20 dB down after a response, 10 dB up after a miss.
         EXPECT_EQ(next.dLevelDbfs, c.bCountsAsResponse ? -50.0 : -20.0);
-        EXPECT_EQ(procedure.Reliability().nFalseAlarms, c.bCountsAsResponse ? 0 : 1);
+        EXPECT_EQ(procedure.Reliability().nGapPresses, c.bCountsAsResponse ? 0 : 1);
+        EXPECT_EQ(procedure.Reliability().nFalseAlarms, 0);
     }
 }
 
@@ -95,7 +98,7 @@ TEST(GuidedProcedureTest, ResponseTimeIsMeasuredFromTheActualStartFrame)
     EXPECT_EQ(figures.nFalseAlarms, 0);
 }
 
-TEST(GuidedProcedureTest, PressesInOneGapAreOneFalseAlarmAndTheGapsVary)
+TEST(GuidedProcedureTest, PressesInOneGapAreOneGapPressApartFromTheCatchTrialsAndTheGapsVary)
 {
     GuidedPlan plan = ScreeningPlan();
     plan.frequencies = FrequenciesOf(EFrequencySet::Full);
@@ -114,7 +117,31 @@ TEST(GuidedProcedureTest, PressesInOneGapAreOneFalseAlarmAndTheGapsVary)
         nNow = WindowEnd(*p);
         previous = *p;
     }
-    EXPECT_EQ(procedure.Reliability().nFalseAlarms, 20);
+    EXPECT_EQ(procedure.Reliability().nGapPresses, 20);
+    EXPECT_EQ(procedure.Reliability().nFalseAlarms, 0);
+}
+
+// Presses in the catch trials are the false alarms, counted against them.
+TEST(GuidedProcedureTest, APressInACatchTrialIsAFalseAlarm)
+{
+    GuidedPlan plan = ScreeningPlan();
+    plan.frequencies = FrequenciesOf(EFrequencySet::Full);
+    CGuidedProcedure procedure(plan, 13);
+    std::int64_t nNow = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        procedure.Started(p->nStartFrame);
+        if (p->bCatch)
+            procedure.Press(p->nStartFrame + RATE / 2);
+        nNow = WindowEnd(*p);
+    }
+    procedure.Next(nNow); // scores the last one
+    const GuidedReliability figures = procedure.Reliability();
+    EXPECT_GE(figures.nCatchTrials, 3);
+    EXPECT_EQ(figures.nFalseAlarms, figures.nCatchTrials);
+    EXPECT_EQ(figures.nGapPresses, 0);
+    EXPECT_TRUE(figures.bFalseAlarmFlag);
 }
 
 TEST(GuidedProcedureTest, APausedToneIsPlayedAgainAfterAFreshGap)
@@ -193,8 +220,8 @@ struct CapCase {
 };
 
 const CapCase CAP_CASES[] = {
-    {"never heard under a cap at 4000 Hz", {{4000, -12.0}}, std::nullopt,
-     {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {-12.0, EThresholdFlag::AboveRange}}}},
+    {"never heard under a cap off the grid at 4000 Hz", {{4000, -12.0}}, std::nullopt,
+     {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {-15.0, EThresholdFlag::AboveRange}}}},
     {"never heard without a cap", {}, std::nullopt,
      {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {0.0, EThresholdFlag::AboveRange}}}},
     {"heard below the cap", {{4000, -12.0}}, -30.0,
@@ -203,7 +230,7 @@ const CapCase CAP_CASES[] = {
      {{1000, {0.0, EThresholdFlag::AboveRange}}, {4000, {-65.0, EThresholdFlag::AboveRange}}}},
 };
 
-TEST(GuidedProcedureTest, NoToneGoesAboveTheCapAndAMissAtTheCapIsAboveTheRangeThere)
+TEST(GuidedProcedureTest, NoToneGoesAboveTheCapAndTwoMissesAtItsGridLevelAreAboveTheRangeThere)
 {
     for (const CapCase& c : CAP_CASES) {
         SCOPED_TRACE(c.name);
@@ -330,9 +357,120 @@ TEST(GuidedProcedureTest, ASkippedItemIsLeftOutAndPassesItsFamiliarisationOn)
             EXPECT_EQ(t.nFrequency, c.nKept);
             EXPECT_EQ(t.dLevelDbfs, -45.0);
             ASSERT_GE(levels[t.nEar].size(), 2u);
-            EXPECT_EQ(levels[t.nEar][0], FAMILIARISATION_START_DBFS);
-            EXPECT_EQ(levels[t.nEar][1], FAMILIARISATION_START_DBFS - 20.0) << "familiarised";
+            EXPECT_EQ(levels[t.nEar][0], DBFS_FAMILIARISATION);
+            EXPECT_EQ(levels[t.nEar][1], DBFS_FAMILIARISATION - 20.0) << "familiarised";
         }
+    }
+}
+
+// A listener who hears every tone from a level on, per item: the thresholds
+// fall on the grid exactly there.
+struct StepListener {
+    std::function<double(const CGuidedProcedure&)> heardFrom; // on the item's scale
+    std::function<double(int)> offset;                       // Hz → scale − dBFS
+
+    void Run(CGuidedProcedure& procedure, const std::function<void(const GuidedPresentation&)>& seen = {}) const
+    {
+        std::int64_t nNow = 0;
+        while (auto p = procedure.Next(nNow)) {
+            procedure.Started(p->nStartFrame);
+            if (seen)
+                seen(*p);
+            if (!p->bCatch && p->dLevelDbfs + offset(p->nFrequency) >= heardFrom(procedure))
+                procedure.Press(p->nStartFrame + RATE / 2);
+            nNow = WindowEnd(*p);
+        }
+    }
+};
+
+TEST(GuidedProcedureTest, WithAProfileEveryToneIsOnTheDbHlGridOfItsFrequency)
+{
+    GuidedPlan plan = ScreeningPlan();
+    plan.offsetsDb = {{1000, 67.5}, {4000, 72.0}};
+    for (const auto& [nFrequency, dOffset] : plan.offsetsDb)
+        plan.maxDbfs[nFrequency] = 100.0 - dOffset;
+    CGuidedProcedure procedure(plan, 4);
+    const auto offset = [&](int nFrequency) { return plan.offsetsDb.at(nFrequency); };
+    std::vector<double> first;
+    StepListener{[](const CGuidedProcedure&) { return 12.0; }, offset}.Run(procedure, [&](const GuidedPresentation& p) {
+        const double dHl = p.dLevelDbfs + offset(p.nFrequency);
+        EXPECT_NEAR(std::remainder(dHl, 5.0), 0.0, 1e-9) << dHl;
+        EXPECT_GE(dHl, -10.0);
+        EXPECT_LE(dHl, 100.0);
+        if (first.empty())
+            first.push_back(dHl);
+    });
+    EXPECT_EQ(first, std::vector<double>{40.0});
+    ASSERT_EQ(procedure.Thresholds().size(), 4u);
+    for (const GuidedThreshold& t : procedure.Thresholds()) {
+        EXPECT_DOUBLE_EQ(t.dLevelDbfs + offset(t.nFrequency), 15.0) << t.nFrequency << " Hz";
+        EXPECT_EQ(t.flag, EThresholdFlag::Ok);
+    }
+}
+
+// Each ascent is answered 5 dB higher than the last: no level is answered
+// twice, so the frequency is searched again, and then recorded unreliable.
+TEST(GuidedProcedureTest, AFrequencyWithoutAReliableLevelIsSearchedOnceMoreThenFlaggedUnreliable)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 6);
+    double dHeardFrom = -90.0;
+    bool bInstructedAgain = false;
+    std::int64_t nNow = 0;
+    while (procedure.ItemsDone() == 0) {
+        auto p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        bInstructedAgain = bInstructedAgain || procedure.IsInstructedAgain();
+        procedure.Started(p->nStartFrame);
+        if (!p->bCatch && p->dLevelDbfs >= dHeardFrom) {
+            procedure.Press(p->nStartFrame + RATE / 2);
+            dHeardFrom += 5.0;
+        }
+        nNow = WindowEnd(*p);
+    }
+    EXPECT_TRUE(bInstructedAgain);
+    EXPECT_FALSE(procedure.IsInstructedAgain());
+    ASSERT_EQ(procedure.Thresholds().size(), 1u);
+    EXPECT_EQ(procedure.Thresholds()[0].flag, EThresholdFlag::Unreliable);
+    EXPECT_EQ(procedure.Thresholds()[0].nAscents, MAX_ASCENTS);
+}
+
+TEST(GuidedProcedureTest, TheRetestStartsBelowTheFirstThresholdAndKeepsTheLowerWithinFiveDb)
+{
+    struct Row {
+        const char* name;
+        double dFirst;
+        double dRetest;
+        double dKept;
+        bool bFlagged;
+    };
+    const Row rows[] = {
+        {"5 dB lower", -40.0, -45.0, -45.0, false},
+        {"5 dB higher", -40.0, -35.0, -40.0, false},
+        {"10 dB higher: the retest", -40.0, -30.0, -30.0, true},
+        {"10 dB lower: the retest", -40.0, -50.0, -50.0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CGuidedProcedure procedure(ScreeningPlan(), 8);
+        // 4000 Hz far above, so that the retest's start can only come from 1000 Hz.
+        std::optional<double> dRetestStart;
+        const StepListener listener{[&](const CGuidedProcedure& pr) {
+                                        const GuidedItem* item = pr.CurrentItem();
+                                        if (item->nFrequency == 4000)
+                                            return -5.0;
+                                        return item->bRetest ? row.dRetest : row.dFirst;
+                                    },
+                                    [](int) { return 0.0; }};
+        listener.Run(procedure, [&](const GuidedPresentation& p) {
+            if (!dRetestStart && procedure.CurrentItem()->bRetest)
+                dRetestStart = p.dLevelDbfs;
+        });
+        EXPECT_EQ(dRetestStart, row.dFirst - 10.0);
+        ASSERT_EQ(procedure.Thresholds().size(), 4u);
+        EXPECT_EQ(procedure.Thresholds()[0].dLevelDbfs, row.dKept);
+        const GuidedReliability figures = procedure.Reliability();
+        EXPECT_EQ(figures.dRetestDifferenceDb, row.dRetest - row.dFirst);
+        EXPECT_EQ(figures.bRetestFlag, row.bFlagged);
     }
 }
 

@@ -170,7 +170,8 @@ TEST(CMaskedSearchTest, LoweredCapsHoldForTheMaskingToo)
     EXPECT_EQ(maskings, (std::vector<double>{-45.0, -42.0}));
     EXPECT_EQ(search.Result(GUIDED_EAR_LEFT, 1000).flag, EThresholdFlag::MaskingDilemma);
 
-    CMaskedSearch capped(-55.0, -12.0, 0.0, -18.0);
+    // Found on the dBFS grid, so that the cap lies on it too.
+    CMaskedSearch capped(-55.0, -10.0, 0.0, -18.0);
     capped.LowerMax(-20.0, -18.0);
     RunSearch(capped, [](double) { return -12.0; });
     EXPECT_EQ(capped.Result(GUIDED_EAR_LEFT, 1000).flag, EThresholdFlag::AboveRange);

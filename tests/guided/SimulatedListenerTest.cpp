@@ -10,12 +10,15 @@ namespace {
 constexpr int RATE = 44100;
 constexpr int RUNS = 100;
 
-// Thresholds anywhere in the range, not on the 5 dB steps; a steep slope (heard
+// A profile whose 0 dBFS is 100 dB HL at every frequency.
+constexpr double OFFSET_DB = 100.0;
+
+// Thresholds from −10 to 90 dB HL, not on the 5 dB steps; a steep slope (heard
 // 99% of the time 1 dB above the threshold) and a rare press in silence.
-ListenerProfile HonestListener(std::uint32_t nSeed, double dHighestDbfs = -3.0)
+ListenerProfile HonestListener(std::uint32_t nSeed, double dHighestDbHl = 90.0)
 {
     std::mt19937 rng(nSeed);
-    std::uniform_real_distribution<double> threshold(-57.0, dHighestDbfs);
+    std::uniform_real_distribution<double> threshold(-10.0 - OFFSET_DB, dHighestDbHl - OFFSET_DB);
     ListenerProfile profile;
     for (int nEar : {GUIDED_EAR_LEFT, GUIDED_EAR_RIGHT}) {
         for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
@@ -30,7 +33,21 @@ GuidedPlan StandardPlan()
 {
     GuidedPlan plan;
     plan.nSampleRate = RATE;
+    for (int nFrequency : FrequenciesOf(EFrequencySet::Full)) {
+        plan.offsetsDb[nFrequency] = OFFSET_DB;
+        plan.maxDbfs[nFrequency] = 100.0 - OFFSET_DB;
+    }
     return plan;
+}
+
+// A threshold heard at the bottom of the range says it lies there or lower:
+// right unless the true one lies above it.
+bool IsWithin(const GuidedThreshold& t, double dTrue, double dLow, double dHigh)
+{
+    const double dError = t.dLevelDbfs - dTrue;
+    if (t.flag == EThresholdFlag::BelowRange)
+        return dError >= dLow;
+    return t.flag == EThresholdFlag::Ok && dError >= dLow && dError <= dHigh;
 }
 
 // Runs one seeded test with the listener and gives its procedure.
@@ -57,11 +74,10 @@ Accuracy MeasureAccuracy(double dSlopeDb, double dLow, double dHigh)
         ListenerProfile profile = HonestListener(nRun);
         profile.dSlopeDb = dSlopeDb;
         const CGuidedProcedure procedure = RunOnce(profile, nRun);
-        EXPECT_EQ(procedure.Thresholds().size(), 14u);
+        EXPECT_EQ(procedure.Thresholds().size(), 16u);
         for (const GuidedThreshold& t : procedure.Thresholds()) {
-            const double dError = t.dLevelDbfs - profile.thresholds.at({t.nEar, t.nFrequency});
             ++nCases;
-            nWithin += dError >= dLow && dError <= dHigh;
+            nWithin += IsWithin(t, profile.thresholds.at({t.nEar, t.nFrequency}), dLow, dHigh);
         }
         nReliable += procedure.Reliability().IsReliable();
     }
@@ -103,7 +119,7 @@ TEST(SimulatedListenerTest, AListenerWhoseHearingShiftsDuringTheTestGetsTheRetes
 {
     int nAsked = 0;
     for (std::uint32_t nRun = 0; nRun < RUNS; ++nRun) {
-        ListenerProfile profile = HonestListener(nRun, -20.0);
+        ListenerProfile profile = HonestListener(nRun, 80.0);
         // Attention wanders after the first threshold: everything 15 dB worse.
         profile.dShiftAfterSeconds = 90.0;
         profile.dShiftDb = 15.0;

@@ -82,6 +82,27 @@ TEST(ResultComparisonTest, DifferencesAndShiftFindings)
     EXPECT_DOUBLE_EQ(differences[0].dDifference, 14.4);
 }
 
+// An unreliable guided result is compared with nothing, on either side, and
+// leaves the averages that need it empty; 6000 Hz compares like any other.
+TEST(ResultComparisonTest, AnUnreliableResultIsLeftOutAnd6000HzCompares)
+{
+    const std::map<std::pair<int, int>, double> levels = {
+        {{EAR_RIGHT, 500}, 10.0}, {{EAR_RIGHT, 1000}, 10.0}, {{EAR_RIGHT, 2000}, 10.0},
+        {{EAR_RIGHT, 3000}, 10.0}, {{EAR_RIGHT, 4000}, 10.0}, {{EAR_RIGHT, 6000}, 10.0}};
+    CResultSession current = SessionOf(levels);
+    current.Record({EAR_RIGHT, 2000, -20.0, EMethod::Guided, EFlag::Unreliable, 0}); // 40 dB, unreliable
+    current.Record({EAR_RIGHT, 6000, -35.0, EMethod::Guided, EFlag::Ok, 0});         // 25 dB: 15 worse
+    const CResultSession baseline = SessionOf(levels);
+    EXPECT_FALSE(FourFrequencyAverage(current, EAR_RIGHT));
+    for (const LevelDifference& difference : Differences(current, baseline))
+        EXPECT_NE(difference.nFrequency, 2000);
+    std::vector<std::pair<int, long>> findings;
+    for (const ShiftFinding& finding : FindShifts(current, baseline))
+        findings.emplace_back(finding.nFrequency, std::lround(finding.dShift * 10.0));
+    EXPECT_EQ(findings, (std::vector<std::pair<int, long>>{{6000, 150}}));
+    EXPECT_TRUE(FindShifts(baseline, current).empty()) << "nor as the baseline";
+}
+
 TEST(ResultComparisonTest, AnotherRateOutputOrVolumeIsNotComparable)
 {
     const auto info = [](int nRate, const char* output, int nVolume, bool bMuted) {

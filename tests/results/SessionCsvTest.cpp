@@ -179,33 +179,43 @@ TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
     CResultSession session({kStart, 48000, 400, "Kopfhörer"});
     session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, kStart + 61});
     session.Record({EAR_RIGHT, 4000, 0.0, EMethod::Guided, EFlag::AboveRange, kStart + 90});
+    session.Record({EAR_RIGHT, 6000, -52.5, EMethod::Guided, EFlag::Unreliable, kStart + 100});
     session.Record({EAR_LEFT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 120});
     GuidedFigures guided;
     guided.nFalseAlarms = 1;
     guided.nCatchTrials = 7;
+    guided.nGapPresses = 4;
     guided.dMedianResponseMs = 412.4;
     guided.retest = std::pair{EAR_RIGHT, 5.0};
     guided.counts[{EAR_RIGHT, 1000}] = {3, 2};
     guided.counts[{EAR_RIGHT, 4000}] = {0, 0};
+    guided.counts[{EAR_RIGHT, 6000}] = {5, 1};
     session.m_guided = guided;
 
     const std::string text = SessionToCsv(session);
     const std::vector<std::string> lines = Lines(text);
-    ASSERT_EQ(lines.size(), 13u);
+    ASSERT_EQ(lines.size(), 15u);
     EXPECT_EQ(lines[5], "# guided_false_alarms: 1");
     EXPECT_EQ(lines[6], "# guided_catch_trials: 7");
-    EXPECT_EQ(lines[7], "# guided_retest_1000_db: right:+5.0");
-    EXPECT_EQ(lines[8], "# guided_median_response_ms: 412");
-    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,ascents,responses");
-    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,");
-    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2");
-    EXPECT_EQ(lines[12], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,,,0,0");
+    EXPECT_EQ(lines[7], "# guided_gap_presses: 4");
+    EXPECT_EQ(lines[8], "# guided_retest_1000_db: right:+5.0");
+    EXPECT_EQ(lines[9], "# guided_median_response_ms: 412");
+    EXPECT_EQ(lines[10], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,ascents,responses");
+    EXPECT_EQ(lines[11], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,");
+    EXPECT_EQ(lines[12], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2");
+    EXPECT_EQ(lines[13], "right,4000,0.0,60.0,guided,above_range,2026-12-16T11:16:30+01:00,,,0,0");
+    EXPECT_EQ(lines[14], "right,6000,-52.5,7.5,guided,unreliable,2026-12-16T11:16:40+01:00,,,5,1");
 
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
-    ASSERT_EQ(read.session->m_results.size(), 3u);
+    ASSERT_EQ(read.session->m_results.size(), 4u);
     EXPECT_EQ(read.session->m_results[1].method, EMethod::Guided);
     EXPECT_EQ(read.session->m_results[2].flag, EFlag::AboveRange);
+    EXPECT_EQ(read.session->m_results[3].nFrequency, 6000);
+    EXPECT_EQ(read.session->m_results[3].flag, EFlag::Unreliable);
+    ASSERT_TRUE(read.session->m_guided);
+    EXPECT_EQ(read.session->m_guided->nGapPresses, 4);
+    EXPECT_EQ(read.session->m_guided->counts, guided.counts);
 }
 
 // The room's noise beside each watched threshold comes back as written; a
@@ -226,13 +236,13 @@ TEST_F(SessionCsvTest, TheRoomsNoiseBesideEachGuidedThresholdIsWrittenAndReadBac
 
     const std::string text = SessionToCsv(session);
     const std::vector<std::string> lines = Lines(text);
-    ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[7], "# guided_room_noise: watched");
-    EXPECT_EQ(lines[8], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,"
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[8], "# guided_room_noise: watched");
+    EXPECT_EQ(lines[9], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,"
                         "ascents,responses,noise_dbfs,noise_rise_db,noise_db_spl,noise_repeats");
-    EXPECT_EQ(lines[9], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,,,,,");
-    EXPECT_EQ(lines[10], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2,-81.2,1.5,38.7,2");
-    EXPECT_EQ(lines[11], "right,4000,-40.0,20.0,guided,ok,2026-12-16T11:16:30+01:00,,,2,2,-90.0,0.0,,0");
+    EXPECT_EQ(lines[10], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,,,,,");
+    EXPECT_EQ(lines[11], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2,-81.2,1.5,38.7,2");
+    EXPECT_EQ(lines[12], "right,4000,-40.0,20.0,guided,ok,2026-12-16T11:16:30+01:00,,,2,2,-90.0,0.0,,0");
 
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
@@ -504,22 +514,26 @@ TEST_F(SessionCsvTest, AMuteWithoutAVolumeIsKeptOnRewrite)
 
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
 {
-    const SessionProfile calibration{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}}};
+    const SessionProfile calibration{
+        "ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}, {6000, 80.3}}, EEarphoneType::Circumaural, {6000}};
     CResultSession session({kStart, 48000, 400, "Headphones", 40, false, calibration});
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 61});
     session.Record({EAR_RIGHT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 62});
     session.Record({EAR_RIGHT, 8000, -30.0, EMethod::Manual, EFlag::Ok, kStart + 63}); // no offset there
+    session.Record({EAR_RIGHT, 6000, -50.0, EMethod::Guided, EFlag::Ok, kStart + 64});
 
     const std::vector<std::string> lines = Lines(SessionToCsv(session));
-    ASSERT_EQ(lines.size(), 14u);
+    ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[5], "# volume_percent: 40");
     EXPECT_EQ(lines[6], "# muted: no");
     EXPECT_EQ(lines[7], "# profile: ヘッドホン A");
     EXPECT_EQ(lines[8], "# profile_method: spl");
     EXPECT_EQ(lines[9], "# profile_created_at: 2026-12-01T10:00:00+09:00");
-    EXPECT_EQ(lines[11], "right,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:16:02+01:00,,35.0");
-    EXPECT_EQ(lines[12], "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00,,24.9");
-    EXPECT_EQ(lines[13], "right,8000,-30.0,30.0,manual,ok,2026-12-16T11:16:03+01:00,,");
+    EXPECT_EQ(lines[10], "# profile_estimated_hz: 6000");
+    EXPECT_EQ(lines[12], "right,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:16:02+01:00,,35.0");
+    EXPECT_EQ(lines[13], "right,1000,-42.6,17.4,manual,ok,2026-12-16T11:16:01+01:00,,24.9");
+    EXPECT_EQ(lines[14], "right,6000,-50.0,10.0,guided,ok,2026-12-16T11:16:04+01:00,,30.3");
+    EXPECT_EQ(lines[15], "right,8000,-30.0,30.0,manual,ok,2026-12-16T11:16:03+01:00,,");
 
     const CsvReadResult read = SessionFromCsv(SessionToCsv(session));
     ASSERT_TRUE(read.session) << read.error;
@@ -530,6 +544,7 @@ TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
     EXPECT_EQ(profile.method, "spl");
     EXPECT_EQ(profile.createdAt, "2026-12-01T10:00:00+09:00");
     EXPECT_EQ(profile.offsetsDb, session.m_info.profile->offsetsDb);
+    EXPECT_EQ(profile.estimatedHz, std::set<int>{6000});
 }
 
 TEST_F(SessionCsvTest, WithoutProfileLevelsStayRelative)
@@ -551,9 +566,10 @@ TEST_F(SessionCsvTest, WithoutProfileLevelsStayRelative)
 TEST_F(SessionCsvTest, GuidedFiguresAndVerdictComeBackFromTheFile)
 {
     const auto figures = [](int nFalseAlarms, int nCatchTrials, std::optional<std::pair<int, double>> retest,
-                            std::optional<double> median, std::array<bool, 3> flags) {
+                            std::optional<double> median, std::array<bool, 3> flags, int nGapPresses = 0) {
         GuidedFigures guided;
         guided.nFalseAlarms = nFalseAlarms;
+        guided.nGapPresses = nGapPresses;
         guided.nCatchTrials = nCatchTrials;
         guided.retest = retest;
         guided.dMedianResponseMs = median;
@@ -571,18 +587,23 @@ TEST_F(SessionCsvTest, GuidedFiguresAndVerdictComeBackFromTheFile)
     } cases[] = {
         {"reliable, retest right 5 dB higher",
          figures(1, 7, std::pair{EAR_RIGHT, 5.0}, 412.0, {false, false, false}),
-         "# guided_false_alarms: 1\n# guided_catch_trials: 7\n# guided_retest_1000_db: right:+5.0\n"
-         "# guided_median_response_ms: 412\n"},
+         "# guided_false_alarms: 1\n# guided_catch_trials: 7\n# guided_gap_presses: 0\n"
+         "# guided_retest_1000_db: right:+5.0\n# guided_median_response_ms: 412\n"},
         {"retest left 10 dB lower, many false alarms, no median",
          figures(3, 8, std::pair{EAR_LEFT, -10.0}, std::nullopt, {true, true, true}),
-         "# guided_false_alarms: 3\n# guided_catch_trials: 8\n# guided_retest_1000_db: left:-10.0\n"},
+         "# guided_false_alarms: 3\n# guided_catch_trials: 8\n# guided_gap_presses: 0\n"
+         "# guided_retest_1000_db: left:-10.0\n"},
         {"flagged retest that asks for nothing, two false alarms in eight",
          figures(2, 8, std::pair{EAR_RIGHT, 7.5}, 385.0, {false, true, false}),
-         "# guided_false_alarms: 2\n# guided_catch_trials: 8\n# guided_retest_1000_db: right:+7.5\n"
-         "# guided_median_response_ms: 385\n"},
+         "# guided_false_alarms: 2\n# guided_catch_trials: 8\n# guided_gap_presses: 0\n"
+         "# guided_retest_1000_db: right:+7.5\n# guided_median_response_ms: 385\n"},
         {"stopped before the retest and any catch trial",
          figures(0, 0, std::nullopt, std::nullopt, {false, false, false}),
-         "# guided_false_alarms: 0\n# guided_catch_trials: 0\n"},
+         "# guided_false_alarms: 0\n# guided_catch_trials: 0\n# guided_gap_presses: 0\n"},
+        {"late presses in gaps apart from the catch trials: reliable",
+         figures(0, 2, std::nullopt, 300.0, {false, false, false}, 4),
+         "# guided_false_alarms: 0\n# guided_catch_trials: 2\n# guided_gap_presses: 4\n"
+         "# guided_median_response_ms: 300\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
