@@ -7,6 +7,13 @@
 
 enum class EMethod { Manual, AutoUp, AutoDown, Guided };
 enum class EFlag { Ok, AboveRange, BelowRange };
+// Why the burst played stayed below the level set for it.
+enum class EShortfall {
+    None,
+    Ramp,        // the attack had not reached the level set when the gate closed
+    SliderMoved, // the slider moved up, and the move had not reached the tone yet
+    Unknown,     // below the slider, in a file that does not say which
+};
 
 constexpr int EAR_LEFT = 0;
 constexpr int EAR_RIGHT = 1;
@@ -24,11 +31,14 @@ struct ResultRecord {
     std::time_t recordedAt;
     // The slider's level at the stop; files from before it was kept have none.
     std::optional<double> sliderDbfs{};
+    // The level set for the burst judged; files from before it was kept have none.
+    std::optional<double> setDbfs{};
 
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
-    // The burst played stayed below the slider's level: the ramp had not
-    // reached it, or the slider moved after the burst began.
-    bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
+    // Only a played burst quieter than the level meant for it: an upward sweep's
+    // last burst a step below the slider is no shortfall. Without the set level
+    // a manual tone was meant at its slider.
+    EShortfall Shortfall() const;
 };
 
 // dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.

@@ -15,6 +15,7 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedTextPage.h"
 #include "CHearingSummary.h"
+#include "ReportBuilder.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
@@ -35,15 +36,10 @@ constexpr int EAR_CHECK_ANSWERS = 2;
 // A set-up tone is queued this long before it can still be gated exactly.
 constexpr double LOOKAHEAD_SECONDS = 0.25;
 
-QString ThresholdLine(const GuidedThreshold& t)
+void AppendLines(QStringList& lines, const std::vector<std::string>& more)
 {
-    QString line = QStringLiteral("%1 %2 Hz: %3 dB").arg(GuidedEarText(t.nEar)).arg(t.nFrequency)
-                       .arg(QString::number(RecordedLevelDbfs(t) - GUIDED_LEVEL_MIN, 'f', 1));
-    if (t.flag == EThresholdFlag::AboveRange)
-        line += QStringLiteral(" (最大でも聞こえない)");
-    else if (t.flag == EThresholdFlag::BelowRange)
-        line += QStringLiteral(" (最小まで聞こえた)");
-    return line;
+    for (const std::string& line : more)
+        lines << QString::fromStdString(line);
 }
 
 } // namespace
@@ -412,18 +408,24 @@ void CGuidedDlg::Finish()
     ShowPage(Summary);
 }
 
+// The session's guided thresholds of both ears, as the results window shows
+// them, with the verdicts and the reliability figures.
 void CGuidedDlg::ShowSummary()
 {
+    const ReportModel report = BuildReport(m_pKeeper->m_session, nullptr);
     QStringList lines;
-    for (const GuidedThreshold& t : m_procedure->Thresholds())
-        lines << ThresholdLine(t);
+    AppendLines(lines, report.guidedLines);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
     const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
-    if (m_procedure->Thresholds().empty())
+    if (m_procedure->Thresholds().empty()) {
         lines << QStringLiteral("しきい値はまだ求められていません。");
-    else
-        lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures);
+    } else {
+        lines << QString::fromStdString(report.scaleNote) << QString();
+        AppendLines(lines, report.verdicts);
+        lines << QString();
+        AppendLines(lines, report.details.reliability);
+    }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
     const bool bAsk = figures.bRetestAsk && figures.retest;
     if (bAsk) {

@@ -570,7 +570,7 @@ std::vector<PlayedBurst> CVelmoraDlg::PlayedBursts() const
     const int n = pOscillator->m_Bursts.Read(bursts);
     std::vector<PlayedBurst> played;
     for (int i = 0; i < n; ++i)
-        played.push_back({bursts[i].dPeak, bursts[i].end == EBurstEnd::Gate});
+        played.push_back({bursts[i].dPeak, bursts[i].end == EBurstEnd::Gate, bursts[i].dAmplitude});
     return played;
 }
 

@@ -6,11 +6,10 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
-#include <optional>
 
-class CResultSession;
+#include "ReportModel.h"
+
 class QPainter;
-struct ResultRecord;
 
 class CAudiogramPainter {
 public:
@@ -20,9 +19,9 @@ public:
     // Lays the chart out in area, in the painter's coordinates.
     explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative);
 
-    // baseline may be null. A session with a profile is drawn in dB HL, with the
-    // band each frequency can reach shaded; a baseline without one is left out then.
-    void Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
+    // In the chart's own scale: a chart in dB HL has the band each frequency can
+    // reach shaded.
+    void Paint(QPainter& painter, const ReportChart& chart) const;
 
     // Where a level in the chart's scale at a frequency lies.
     QPointF PointOf(double dFrequency, double dLevelDb) const;
@@ -46,13 +45,10 @@ public:
     double m_dSymbolRadius;
 
 private:
-    void PaintReach(QPainter& painter, const CResultSession& session) const;
-    // The record's level in this chart's scale; nothing when it has none.
-    std::optional<double> LevelOf(const CResultSession& session, const ResultRecord& record) const;
-    void PaintGrid(QPainter& painter) const;
-    // The note below the chart names the grey baseline when there is one.
-    void PaintLabels(QPainter& painter, const CResultSession* baseline) const;
-    void PaintEar(QPainter& painter, const CResultSession& session, int nEar, const QColor& color) const;
+    void PaintReach(QPainter& painter, const ReportChart& chart) const;
+    void PaintGrid(QPainter& painter, const ReportChart& chart) const;
+    void PaintLabels(QPainter& painter, const ReportChart& chart) const;
+    void PaintEar(QPainter& painter, const std::vector<ChartPoint>& points, int nEar, const QColor& color) const;
     void PaintSymbol(QPainter& painter, int nEar, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
     void PaintRampMark(QPainter& painter, QPointF centre) const;

@@ -7,6 +7,7 @@
 
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
+#include "ReportBuilder.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(AudiogramPainterTest, OneOctaveIsAsLongAsTwentyDecibelsAndSymbolsLandOnThei
     const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
     {
         QPainter p(&image);
-        painter.Paint(p, session, nullptr);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
     }
 
     // Between 5 and 10 dB no level line runs; between 125 and 250 Hz no frequency line.
@@ -100,7 +101,7 @@ TEST(AudiogramPainterTest, OutOfRangeArrowsPointDownAndOutwardClearOfTheLabels)
         const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
         {
             QPainter p(&image);
-            painter.Paint(p, session, nullptr);
+            painter.Paint(p, BuildReport(session, nullptr).chart);
         }
         const double dLevelDb = dLevelDbfs - LEVEL_DBFS_MIN;
         const double r = painter.m_dSymbolRadius;
@@ -132,7 +133,7 @@ TEST(AudiogramPainterTest, ProfileDrawsHearingLevelsWithTheReachableBandShaded)
     const QRectF area(0, 0, image.width(), image.height());
     {
         QPainter p(&image);
-        CAudiogramPainter(area).Paint(p, session, nullptr);
+        CAudiogramPainter(area).Paint(p, BuildReport(session, nullptr).chart);
     }
     const CAudiogramPainter hl(area, CAudiogramPainter::EScale::HearingLevel);
 

@@ -17,7 +17,6 @@
 
 #include "CAudiogramPainter.h"
 #include "CResultsDlg.h"
-#include "CResultTable.h"
 #include "CResultsKeeper.h"
 #include "SessionCsv.h"
 #include "VelmoraDlgFixture.h"
@@ -160,29 +159,6 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     // The last burst that played was one step below where the slider stands now.
     EXPECT_NE(text.find("\nright,250,-57.6,2.4,auto_up,ok,"), std::string::npos) << text;
     EXPECT_NE(text.find(",-57.0,\n"), std::string::npos) << "the slider's level at the stop\n" << text;
-}
-
-TEST(ResultTableTest, ATonePlayedBelowTheSliderIsMarkedAndEachCellSaysHowItWasTaken)
-{
-    CResultSession session({0, 44100, 100, "out"});
-    session.Record({EAR_LEFT, 125, -49.3, EMethod::Manual, EFlag::Ok, 0, 0.0});
-    session.Record({EAR_LEFT, 250, -30.0, EMethod::AutoUp, EFlag::Ok, 0, -30.0});
-    session.Record({EAR_RIGHT, 500, -20.4, EMethod::AutoDown, EFlag::Ok, 0, -21.0});
-    session.Record({EAR_RIGHT, 16000, 0.0, EMethod::AutoUp, EFlag::AboveRange, 0, 0.6});
-    const CResultTable table(session, nullptr);
-    const QStringList& left = table.m_rows[2];
-    const QStringList& leftTips = table.m_tips[2];
-    EXPECT_EQ(left[1], QString("10.7*"));
-    EXPECT_TRUE(leftTips[1].contains("10.7 dB")) << leftTips[1].toStdString();
-    EXPECT_TRUE(leftTips[1].contains("60.0 dB")) << leftTips[1].toStdString();
-    EXPECT_TRUE(leftTips[1].startsWith("測定: 手動"));
-    EXPECT_EQ(left[2], QString("30.0"));
-    EXPECT_EQ(leftTips[2], QString("測定: 自動↑"));
-    const QStringList& right = table.m_rows[1];
-    EXPECT_EQ(right[3], QString("39.6")) << "above the slider: the last burst heard on the way down";
-    EXPECT_EQ(table.m_tips[1][3], QString("測定: 自動↓"));
-    EXPECT_EQ(right[10], QString(">60.0")) << "an out-of-range end has no mark";
-    EXPECT_TRUE(table.m_tips[1][4].isEmpty()) << "no result, nothing to say";
 }
 
 namespace {

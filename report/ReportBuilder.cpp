@@ -1,0 +1,196 @@
+#include "ReportBuilder.h"
+
+#include <algorithm>
+#include <set>
+
+#include "HearingLevels.h"
+#include "HearingText.h"
+#include "RecordText.h"
+#include "ReliabilityText.h"
+#include "ReportComparison.h"
+#include "ReportTableBuilder.h"
+#include "ReportText.h"
+
+namespace {
+
+// The test frequencies and any other the sessions hold, ascending.
+std::vector<int> FrequenciesOf(const CResultSession& current, const CResultSession* baseline)
+{
+    std::set<int> frequencies(std::begin(TEST_FREQUENCIES), std::end(TEST_FREQUENCIES));
+    for (const CResultSession* session : {&current, baseline}) {
+        if (session == nullptr)
+            continue;
+        for (const ResultRecord& record : session->m_results)
+            frequencies.insert(record.nFrequency);
+    }
+    return {frequencies.begin(), frequencies.end()};
+}
+
+std::vector<ChartPoint> PointsOf(const CResultSession& session, bool bHearingLevel)
+{
+    std::vector<ChartPoint> points;
+    for (const ResultRecord& record : session.m_results) {
+        const std::optional<double> level = !bHearingLevel            ? std::optional(record.LevelDb())
+                                            : session.m_info.profile ? RecordDbHl(record, *session.m_info.profile)
+                                                                     : std::nullopt;
+        if (level)
+            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record)});
+    }
+    return points;
+}
+
+std::vector<ChartBand> ReachOf(const CResultSession& session, const std::vector<int>& frequencies)
+{
+    std::vector<ChartBand> reach;
+    if (!session.m_info.profile)
+        return reach;
+    for (const int nFrequency : frequencies) {
+        if (const std::optional<LevelBand> band = ReachableBand(*session.m_info.profile, nFrequency))
+            reach.push_back({nFrequency, band->dLow, band->dHigh});
+    }
+    return reach;
+}
+
+bool AnyMark(const std::vector<ChartPoint>& points, EReportMark mark)
+{
+    return std::any_of(points.begin(), points.end(), [mark](const ChartPoint& p) { return p.Has(mark); });
+}
+
+std::string ChartNote(const ReportChart& chart, const CResultSession* baseline)
+{
+    std::string note = "○ 右耳　× 左耳　";
+    if (baseline != nullptr)
+        note += chart.baseline.empty() && !baseline->m_results.empty() ? "基準の測定は尺度が違うため表示していません　"
+                                                                        : "灰色: 基準の測定　";
+    note += "矢印: 範囲外　";
+    if (AnyMark(chart.current, EReportMark::PlayedBelowSet) || AnyMark(chart.baseline, EReportMark::PlayedBelowSet))
+        note += std::string(PLAYED_BELOW_SET_MARK) + ": 鳴った音が設定したレベルに届いていない　";
+    if (chart.scale == EReportScale::HearingLevel)
+        return note + "緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。";
+    return note + "0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、校正された聴力レベルではありません。";
+}
+
+ReportChart BuildChart(const CResultSession& current, const CResultSession* baseline,
+                       const ScaledComparison* comparison, const std::vector<int>& frequencies)
+{
+    ReportChart chart;
+    const bool bHearingLevel = current.m_info.profile.has_value();
+    chart.scale = bHearingLevel ? EReportScale::HearingLevel : EReportScale::Relative;
+    chart.frequencies = frequencies;
+    for (const int nFrequency : frequencies)
+        chart.labels.push_back(FrequencyLabel(nFrequency));
+    chart.current = PointsOf(current, bHearingLevel);
+    if (comparison != nullptr && comparison->bSameScale)
+        chart.baseline = PointsOf(*baseline, bHearingLevel);
+    chart.reach = ReachOf(current, frequencies);
+    chart.note = ChartNote(chart, baseline);
+    return chart;
+}
+
+std::string AveragesText(const CResultSession& session)
+{
+    const auto average = [&](int nEar) {
+        const auto value = FourFrequencyAverage(session, nEar);
+        return value ? OneDecimal(*value) + " dB" : std::string("—");
+    };
+    return "平均 (500・1000・2000・4000 Hz): 右 " + average(EAR_RIGHT) + "　左 " + average(EAR_LEFT);
+}
+
+std::string FindingText(const ShiftFinding& finding, bool bHearingLevel)
+{
+    const std::string rule = finding.nFrequency == 0 ? "2000–4000 Hz 平均" : std::to_string(finding.nFrequency) + " Hz";
+    return EarText(finding.nEar) + ": " + rule + " +" + OneDecimal(finding.dShift) + (bHearingLevel ? " dB HL" : " dB");
+}
+
+// The baseline's date and the verdict; none while the sessions share no result.
+void Compare(const ScaledComparison& comparison, const CResultSession& baseline, ReportModel& model)
+{
+    model.comparison = "基準: " + DateTimeText(baseline.m_info.startTime);
+    if (!comparison.IsComparable()) {
+        model.comparison += "　比較不可 (" + comparison.reason + ")";
+        return;
+    }
+    if (Differences(comparison.current, comparison.baseline).empty()) {
+        model.comparison += "　比べられる結果はまだありません";
+        return;
+    }
+    const std::vector<ShiftFinding> findings = FindShifts(comparison.current, comparison.baseline);
+    model.comparison += findings.empty() ? "　有意な変化なし" : "　有意な変化あり";
+    for (const ShiftFinding& finding : findings)
+        model.shift += (model.shift.empty() ? "" : "、") + FindingText(finding, comparison.bHearingLevel);
+}
+
+ReportDetails DetailsOf(const CResultSession& session, std::string title)
+{
+    ReportDetails details{std::move(title),
+                          {SessionDateText(session), SoundOutputText(session.m_info), RateAndIntervalText(session.m_info)},
+                          {}};
+    if (session.m_guided) {
+        details.reliability = ReliabilityLines(*session.m_guided);
+        details.reliability.push_back(ReliabilityVerdict(*session.m_guided));
+    }
+    return details;
+}
+
+std::vector<std::string> LegendOf(const ReportChart& chart)
+{
+    std::vector<std::string> legend;
+    const std::vector<ChartPoint>& points = chart.current;
+    if (AnyMark(points, EReportMark::AboveRange) || AnyMark(points, EReportMark::BelowRange))
+        legend.push_back("> 最大のレベルでも聞こえなかった　< 最小のレベルでも聞こえた");
+    if (AnyMark(points, EReportMark::PlayedBelowSet))
+        legend.push_back(std::string(PLAYED_BELOW_SET_MARK) +
+                         " 鳴った音が設定したレベルに届いていません (理由は表のセルに表示)。数値は実際に鳴った音のレベルです。");
+    return legend;
+}
+
+// The guided thresholds, right ear first.
+std::vector<std::string> GuidedLinesOf(const CResultSession& session)
+{
+    std::vector<std::string> lines;
+    for (const int nEar : {EAR_RIGHT, EAR_LEFT}) {
+        for (const ResultRecord& record : session.m_results) {
+            if (record.nEar == nEar && record.method == EMethod::Guided)
+                lines.push_back(ThresholdLine(record, session.m_info.profile));
+        }
+    }
+    return lines;
+}
+
+std::string ScaleNote(const CResultSession& session)
+{
+    if (session.m_info.profile)
+        return "レベルは校正プロファイル「" + session.m_info.profile->name + "」による聴力レベル (dB HL) の推定値です。";
+    return "レベルはこの出力と音量に対する相対値です (0 dB = −60 dBFS)。校正された聴力レベルではありません。";
+}
+
+} // namespace
+
+ReportModel BuildReport(const CResultSession& current, const CResultSession* baseline)
+{
+    ReportModel model;
+    model.title = "聴力測定の結果";
+    model.dateLine = SessionDateText(current);
+    const std::vector<int> frequencies = FrequenciesOf(current, baseline);
+    const std::optional<ScaledComparison> comparison =
+        baseline != nullptr ? std::optional(CompareOnOneScale(current, *baseline)) : std::nullopt;
+    const ScaledComparison* pComparison = comparison ? &*comparison : nullptr;
+    model.chart = BuildChart(current, baseline, pComparison, frequencies);
+    model.table = BuildReportTable(current, pComparison, frequencies);
+    model.averages = AveragesText(current);
+    if (comparison)
+        Compare(*comparison, *baseline, model);
+    model.hearing = HearingLines(current);
+    model.verdicts = EarVerdicts(current);
+    if (current.m_guided) {
+        model.reliabilityVerdict = ReliabilityVerdict(*current.m_guided);
+        model.bReliable = current.m_guided->IsReliable();
+    }
+    model.legend = LegendOf(model.chart);
+    model.guidedLines = GuidedLinesOf(current);
+    model.scaleNote = ScaleNote(current);
+    model.details = DetailsOf(current, "測定の詳細");
+    if (baseline != nullptr)
+        model.baselineDetails = DetailsOf(*baseline, "基準の測定 (灰色)");
+    return model;
+}

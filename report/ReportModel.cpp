@@ -1,0 +1,13 @@
+#include "ReportModel.h"
+
+#include <algorithm>
+
+bool ChartPoint::Has(EReportMark mark) const
+{
+    return std::find(marks.begin(), marks.end(), mark) != marks.end();
+}
+
+bool ChartPoint::IsThreshold() const
+{
+    return !Has(EReportMark::AboveRange) && !Has(EReportMark::BelowRange);
+}
