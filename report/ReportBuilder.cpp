@@ -64,7 +64,7 @@ std::string ChartNote(const ReportChart& chart, const CResultSession* baseline)
                                                                         : "灰色: 基準の測定　";
     note += "矢印: 範囲外　";
     if (AnyMark(chart.current, EReportMark::PlayedBelowSet) || AnyMark(chart.baseline, EReportMark::PlayedBelowSet))
-        note += std::string(PLAYED_BELOW_SET_MARK) + ": 鳴った音が設定したレベルに届いていない　";
+        note += std::string(PLAYED_BELOW_SET_MARK) + ": 設定より小さく鳴った　";
     if (chart.scale == EReportScale::HearingLevel)
         return note + "緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。";
     return note + "0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、校正された聴力レベルではありません。";

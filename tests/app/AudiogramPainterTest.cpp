@@ -159,3 +159,31 @@ TEST(AudiogramPainterTest, ProfileDrawsHearingLevelsWithTheReachableBandShaded)
     EXPECT_EQ(image.pixelColor((hl.PointOf(1000, 55.0) + beside).toPoint()), CAudiogramPainter::REACH_COLOR);
     EXPECT_EQ(image.pixelColor((hl.PointOf(1000, 75.0) + beside).toPoint()), QColor(Qt::white));
 }
+
+// The mark of a tone that stayed below its set level stands above and right of
+// the symbol, in the ear's colour, large enough to read (it once was 3 px).
+TEST(AudiogramPainterTest, TheMarkOfATonePlayedBelowItsLevelIsReadable)
+{
+    CResultSession session({0, 44100, 500, "out"});
+    session.Record({EAR_RIGHT, 1000, -30.6, EMethod::AutoUp, EFlag::Ok, 0, -30.0, -30.0});
+    QImage image(1200, 700, QImage::Format_RGB32);
+    const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+    {
+        QPainter p(&image);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
+    }
+    const QPointF o = painter.PointOf(1000, 29.4);
+    const double r = painter.m_dSymbolRadius;
+    int nTop = image.height();
+    int nBottom = -1;
+    for (int y = qRound(o.y() - 5.0 * r); y < qRound(o.y() - 1.2 * r); ++y) {
+        for (int x = qRound(o.x() + 0.5 * r); x < qRound(o.x() + 5.0 * r); ++x) {
+            if (ColourDistanceNear(image, QPointF(x, y), CAudiogramPainter::RIGHT_COLOR) < 60) {
+                nTop = std::min(nTop, y);
+                nBottom = std::max(nBottom, y);
+            }
+        }
+    }
+    ASSERT_GE(nBottom, 0) << "no mark beside the symbol";
+    EXPECT_GE(nBottom - nTop + 1, r) << "the mark's height in pixels, against the symbol's radius " << r;
+}

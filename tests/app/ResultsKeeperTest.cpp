@@ -337,3 +337,41 @@ TEST_F(ResultsKeeperTest, AGuidedRunOfOneEarReplacesThatEarsGuidedThresholds)
     EXPECT_EQ(counts.at({EAR_LEFT, 4000}).nAscents, 4);
 }
 
+
+// The window says what the report says: each ear's verdict with its next step,
+// the guided test's reliability, and what the marks in the table mean.
+TEST_F(ResultsKeeperTest, TheWindowShowsEachEarsVerdictTheReliabilityAndTheMarksLegend)
+{
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+    CResultSession& session = keeper.m_session;
+    session.m_info.profile = SessionProfile{"A", "spl", "", {{500, 70.0}, {1000, 70.0}, {2000, 70.0}, {4000, 70.0}}};
+    for (const int nFrequency : {500, 1000, 2000, 4000})
+        session.Record({EAR_RIGHT, nFrequency, -40.0, EMethod::Guided, EFlag::Ok, 1797600000}); // 30 dB HL
+    ResultRecord ramp{EAR_LEFT, 1000, -50.6, EMethod::Manual, EFlag::Ok, 1797600000, -50.2, -50.2};
+    session.Record(ramp);
+    session.m_guided = GuidedFigures{};
+    session.m_guided->retest = std::pair{EAR_RIGHT, 10.0};
+    session.m_guided->bRetestFlag = true;
+    CResultsDlg dlg(&keeper, [] { return 500; });
+    dlg.show();
+
+    EXPECT_TRUE(dlg.m_pEarVerdicts->isVisible());
+    const QString verdicts = dlg.m_pEarVerdicts->text();
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("右耳: 軽度難聴の範囲です"))) << verdicts.toStdString();
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("耳鼻咽喉科での検査をおすすめします")));
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("左耳: 選別聴力検査: 1000 Hz 所見なし")));
+    EXPECT_TRUE(dlg.m_pReliability->isVisible());
+    EXPECT_TRUE(dlg.m_pReliability->text().startsWith(QStringLiteral("信頼性: 要注意 (1000 Hz の再測定の差が 5 dB を超えた)")));
+    EXPECT_TRUE(dlg.m_pLegend->text().contains(QStringLiteral("* 鳴った音が設定したレベルに届いていません")));
+    EXPECT_EQ(dlg.m_pTable->item(1, 3)->text(), QStringLiteral("9.4*"));
+    EXPECT_TRUE(dlg.m_pTable->item(1, 3)->toolTip().contains(QStringLiteral("立ち上がり")));
+
+    session.m_info.profile.reset();
+    session.m_guided.reset();
+    session.Remove(EAR_LEFT, 1000);
+    dlg.Refresh();
+    EXPECT_TRUE(dlg.m_pEarVerdicts->text().startsWith(QStringLiteral("校正プロファイルがないため、程度は判定しません")));
+    EXPECT_FALSE(dlg.m_pReliability->isVisible());
+    EXPECT_FALSE(dlg.m_pLegend->isVisible());
+}

@@ -106,7 +106,7 @@ TEST(ReportBuilderTest, EachCellShowsItsMarksAndSaysHowItWasTaken)
     ASSERT_EQ(model.legend.size(), 2u);
     EXPECT_TRUE(Contains(model.legend[0], "> 最大のレベルでも聞こえなかった"));
     EXPECT_TRUE(Contains(model.legend[1], "* 鳴った音が設定したレベルに届いていません"));
-    EXPECT_TRUE(Contains(model.chart.note, "*: 鳴った音が設定したレベルに届いていない"));
+    EXPECT_TRUE(Contains(model.chart.note, "*: 設定より小さく鳴った"));
     const auto marked = std::count_if(model.chart.current.begin(), model.chart.current.end(),
                                       [](const ChartPoint& p) { return p.Has(EReportMark::PlayedBelowSet); });
     EXPECT_EQ(marked, 3);
