@@ -146,15 +146,6 @@ std::optional<bool> ScreeningFindingAt(const std::map<int, HearingLevel>& levels
     return std::nullopt;
 }
 
-bool IsScreeningFrequency(int nFrequency)
-{
-    for (const auto& tone : kScreeningTones) {
-        if (tone.first == nFrequency)
-            return true;
-    }
-    return false;
-}
-
 std::string_view ScreeningName(bool bFinding)
 {
     return bFinding ? "所見あり" : "所見なし";

@@ -49,6 +49,4 @@ std::optional<bool> ScreeningFinding(const std::map<int, HearingLevel>& levels);
 // One screening tone alone: nothing when the frequency is no screening tone or
 // has no level.
 std::optional<bool> ScreeningFindingAt(const std::map<int, HearingLevel>& levels, int nFrequency);
-// 1000 and 4000 Hz.
-bool IsScreeningFrequency(int nFrequency);
 std::string_view ScreeningName(bool bFinding);

@@ -4,10 +4,9 @@
 #include "NoiseGuideline.h"
 #include "ReportText.h"
 
-const char* const HEARING_DISCLAIMER = "これは自己チェックで、医療機関の検査ではありません。聴力レベルは推定値です。";
-
 namespace {
 
+const char* const kDisclaimer = "これは自己チェックで、医療機関の検査ではありません。聴力レベルは推定値です。";
 const char* const kOutOfRangeMark = "*";
 
 std::string LevelText(const std::optional<HearingLevel>& level)
@@ -126,7 +125,7 @@ std::vector<std::string> HearingLines(const CResultSession& session)
                         "の悪いほう、会話音域は 3分法。");
     if (AnyOutOfRange(session))
         lines.push_back(std::string(kOutOfRangeMark) + " 測定範囲外の結果を範囲の端 ±5 dB として計算");
-    lines.push_back(HEARING_DISCLAIMER);
+    lines.push_back(kDisclaimer);
     return lines;
 }
 

@@ -13,5 +13,3 @@ std::vector<std::string> HearingLines(const CResultSession& session);
 // One line per ear that has results, then what such a self-test is; empty for
 // a session without results.
 std::vector<std::string> EarVerdicts(const CResultSession& session);
-
-extern const char* const HEARING_DISCLAIMER;
