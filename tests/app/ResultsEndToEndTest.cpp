@@ -96,14 +96,16 @@ std::string SessionRow(const std::filesystem::path& folder, const std::string& p
 }
 
 // The PDF button's centre in a results window of the given size, from a probe
-// of the same window laid out off screen.
+// of the same window laid out off screen, holding one result as the program's does.
 QPoint PdfButtonCentre(QSize size)
 {
     CResultsKeeper keeper(44100, 200, {});
+    keeper.m_session.Record({EAR_RIGHT, 1000, -57.6, EMethod::AutoUp, EFlag::Ok, 0});
     CResultsDlg probe(&keeper, [] { return 200; });
     probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.resize(size);
     probe.show();
+    // After showing, which puts the window where the last one was left.
+    probe.resize(size);
     probe.layout()->activate();
     for (QPushButton* button : probe.findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("PDF…"))
