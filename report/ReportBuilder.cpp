@@ -56,12 +56,12 @@ bool AnyMark(const std::vector<ChartPoint>& points, EReportMark mark)
     return std::any_of(points.begin(), points.end(), [mark](const ChartPoint& p) { return p.Has(mark); });
 }
 
-std::string ChartNote(const ReportChart& chart, const CResultSession* baseline)
+// comparison is null without a baseline.
+std::string ChartNote(const ReportChart& chart, const ScaledComparison* comparison)
 {
     std::string note = "○ 右耳　× 左耳　";
-    if (baseline != nullptr)
-        note += chart.baseline.empty() && !baseline->m_results.empty() ? "基準の測定は尺度が違うため表示していません　"
-                                                                        : "灰色: 基準の測定　";
+    if (comparison != nullptr)
+        note += comparison->bSameScale ? "灰色: 基準の測定　" : "基準の測定は尺度が違うため表示していません　";
     note += "矢印: 範囲外　";
     if (AnyMark(chart.current, EReportMark::PlayedBelowSet) || AnyMark(chart.baseline, EReportMark::PlayedBelowSet))
         note += std::string(PLAYED_BELOW_SET_MARK) + ": 設定より小さく鳴った　";
@@ -83,7 +83,7 @@ ReportChart BuildChart(const CResultSession& current, const CResultSession* base
     if (comparison != nullptr && comparison->bSameScale)
         chart.baseline = PointsOf(*baseline, bHearingLevel);
     chart.reach = ReachOf(current, frequencies);
-    chart.note = ChartNote(chart, baseline);
+    chart.note = ChartNote(chart, comparison);
     return chart;
 }
 

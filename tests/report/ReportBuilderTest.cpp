@@ -224,6 +224,8 @@ TEST(ReportBuilderTest, ABaselineIsComparedOnOneScaleOrNotAtAll)
         EXPECT_EQ(difference.bGreyed, c.bGreyed);
         EXPECT_EQ(difference.cells[Column(model, 2000)], c.difference);
         EXPECT_EQ(model.chart.baseline.size(), c.nBaselinePoints);
+        EXPECT_TRUE(Contains(model.chart.note, c.nBaselinePoints > 0 ? "灰色: 基準の測定" : "尺度が違うため表示していません"))
+            << model.chart.note;
         ASSERT_TRUE(model.baselineDetails);
         EXPECT_EQ(model.baselineDetails->title, "基準の測定 (灰色)");
     }
