@@ -1,6 +1,7 @@
 #include "ReportBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "HearingLevels.h"
@@ -70,6 +71,17 @@ std::string ChartNote(const ReportChart& chart, const ScaledComparison* comparis
     return note + "0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、校正された聴力レベルではありません。";
 }
 
+double GridTopOf(const ReportChart& chart)
+{
+    constexpr double kGridStepDb = 10.0;
+    double dTop = chart.scale == EReportScale::HearingLevel ? -10.0 : 0.0;
+    for (const std::vector<ChartPoint>* points : {&chart.current, &chart.baseline}) {
+        for (const ChartPoint& point : *points)
+            dTop = std::min(dTop, std::floor(point.dLevel / kGridStepDb) * kGridStepDb);
+    }
+    return dTop;
+}
+
 ReportChart BuildChart(const CResultSession& current, const CResultSession* baseline,
                        const ScaledComparison* comparison, const std::vector<int>& frequencies)
 {
@@ -83,6 +95,7 @@ ReportChart BuildChart(const CResultSession& current, const CResultSession* base
     if (comparison != nullptr && comparison->bSameScale)
         chart.baseline = PointsOf(*baseline, bHearingLevel);
     chart.reach = ReachOf(current, frequencies);
+    chart.dGridTop = GridTopOf(chart);
     chart.note = ChartNote(chart, comparison);
     return chart;
 }

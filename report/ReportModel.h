@@ -37,6 +37,9 @@ struct ChartBand {
 
 struct ReportChart {
     EReportScale scale = EReportScale::Relative;
+    // The first level line: the scale's (0 dB, −10 dB HL), or the 10 dB line
+    // above the highest-drawn point (played below the slider's bottom).
+    double dGridTop = 0.0;
     // Every frequency on the axis, ascending: the test frequencies and any other
     // the sessions hold; with its label ("1k").
     std::vector<int> frequencies;

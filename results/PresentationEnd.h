@@ -14,7 +14,8 @@ enum class EEnding {
 struct PlayedBurst {
     double dPeak;   // the largest sample it reached, linear (full scale 1)
     bool bComplete; // it played its whole tone phase before the stop
-    double dAmplitude = 0.0; // the amplitude set when it began; 0 when not known
+    // The amplitude set for it, linear: the slider's level when it began; 0 when not known.
+    double dAmplitude = 0.0;
 };
 
 struct PresentationEnd {

@@ -34,13 +34,18 @@ std::optional<PlayedBurst> JudgedBurst(const PresentationEnd& end)
     return end.bursts[nLatest - nBack];
 }
 
+// Slider positions lie 0.6 dB apart: a twentieth of a decibel tells the bottom.
+bool AtSliderBottom(const PlayedBurst& burst)
+{
+    return burst.dAmplitude > 0.0 && 20.0 * std::log10(burst.dAmplitude) < LEVEL_DBFS_MIN + 0.05;
+}
+
 } // namespace
 
 double LevelDbfsOfPeak(double dPeak)
 {
-    // A burst the ramp held below the range's bottom shows at the bottom.
-    const double dDbfs = dPeak > 0.0 ? 20.0 * std::log10(dPeak) : LEVEL_DBFS_MIN;
-    return std::clamp(std::round(dDbfs * 10.0) / 10.0, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX) + 0.0;
+    const double dDbfs = dPeak > 0.0 ? 20.0 * std::log10(dPeak) : LEVEL_DBFS_LOWEST;
+    return std::clamp(std::round(dDbfs * 10.0) / 10.0, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX) + 0.0;
 }
 
 std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t recordedAt)
@@ -52,7 +57,7 @@ std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t rec
                         end.nFrequency,
                         LevelDbfsOfPeak(judged->dPeak),
                         MethodOf(end),
-                        EFlag::Ok,
+                        AtSliderBottom(*judged) ? EFlag::BelowRange : EFlag::Ok,
                         recordedAt,
                         LevelDbfsOfPosition(end.nSliderPos)};
     if (judged->dAmplitude > 0.0)
@@ -63,7 +68,8 @@ std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t rec
         record.dLevelDbfs = LevelDbfsOfPosition(end.nTopPos);
         record.flag = EFlag::AboveRange;
     } else if (end.ending == EEnding::BelowRange) {
-        record.dLevelDbfs = LEVEL_DBFS_MIN;
+        // Its last burst, at the bottom, was still heard.
+        record.dLevelDbfs = LevelDbfsOfPeak(end.bursts.back().dPeak);
         record.flag = EFlag::BelowRange;
     }
     return record;

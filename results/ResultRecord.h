@@ -21,11 +21,14 @@ constexpr int EAR_RIGHT = 1;
 // The slider's range in dBFS; the relative level in dB counts from its bottom.
 constexpr double LEVEL_DBFS_MIN = -60.0;
 constexpr double LEVEL_DBFS_MAX = 0.0;
+// The quietest level a result keeps: bursts the attack held below the slider's
+// bottom, and quieter tones the engine plays, are recorded as played.
+constexpr double LEVEL_DBFS_LOWEST = -120.0;
 
 struct ResultRecord {
     int nEar;          // EAR_LEFT or EAR_RIGHT
     int nFrequency;    // Hz, one of the ten test frequencies
-    double dLevelDbfs; // one decimal, LEVEL_DBFS_MIN … LEVEL_DBFS_MAX
+    double dLevelDbfs; // one decimal, LEVEL_DBFS_LOWEST … LEVEL_DBFS_MAX
     EMethod method;
     EFlag flag;
     std::time_t recordedAt;
@@ -34,6 +37,7 @@ struct ResultRecord {
     // The level set for the burst judged; files from before it was kept have none.
     std::optional<double> setDbfs{};
 
+    // Negative below the slider's bottom.
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
     // Only a played burst quieter than the level meant for it: an upward sweep's
     // last burst a step below the slider is no shortfall. Without the set level

@@ -245,7 +245,7 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
     if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || !std::isfinite(*level) ||
-        *level < LEVEL_DBFS_MIN || *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
+        *level < LEVEL_DBFS_LOWEST || *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
         return std::nullopt;
     return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
 }

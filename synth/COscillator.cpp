@@ -151,7 +151,7 @@ double COscillator::PhaseStep() const
     return std::isfinite(inc) ? inc : 0.0;
 }
 
-void COscillator::Render(float* pMix, int nFrames)
+int COscillator::Render(float* pMix, int nFrames)
 {
     std::lock_guard lock(m_GateLock);
     const double inc = PhaseStep();
@@ -161,6 +161,7 @@ void COscillator::Render(float* pMix, int nFrames)
     const std::int32_t nLength = m_nRampLength;
     double off = 0.0;
     double dPeak = m_dBurstPeak;
+    int nSounding = nFrames;
     for (int i = 0; i < nFrames; ++i) {
         double y = m_dAmplitude.load(kRelaxed) * Shape(m_dPhase + off);
         const std::int32_t k = m_nRampPos + i;
@@ -171,8 +172,11 @@ void COscillator::Render(float* pMix, int nFrames)
                 y *= std::exp((k - nLength) * m_dRampCoef);
         }
         if (bRelease) {
-            if (k >= nLength)
+            if (k >= nLength) {
                 bRelease = FALSE;
+                if (!bGate)
+                    nSounding = i + 1;
+            }
             y *= std::exp(-k * m_dRampCoef);
         } else if (!bGate) {
             y = 0.0;
@@ -190,4 +194,5 @@ void COscillator::Render(float* pMix, int nFrames)
     m_dBurstPeak = dPeak;
     if (bGate)
         m_Bursts.RaisePeak(dPeak);
+    return nSounding;
 }

@@ -24,10 +24,11 @@ public:
     // before it. Only while no render thread runs.
     void CutBurstAt(std::uint32_t nFrame);
 
-    // Render thread. Adds nFrames samples to pMix[0 … nFrames−1].
+    // Render thread. Adds nFrames samples to pMix[0 … nFrames−1] and returns
+    // how many of them sound: fewer when a release ends within them.
     // Must not allocate, do I/O or wait for anything but the gate lock,
     // which SetGate holds only for a few assignments.
-    void Render(float* pMix, int nFrames);
+    int Render(float* pMix, int nFrames);
 
     static double Triangle(double x);
 

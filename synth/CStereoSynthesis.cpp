@@ -26,6 +26,8 @@ constexpr double kStopFadeSeconds = 0.01;
 // A stop hands the window back within 100 ms, fade included.
 constexpr auto kStopWaitLimit = std::chrono::milliseconds(80);
 constexpr auto kStopPoll = std::chrono::milliseconds(2);
+// Every start dithers alike, so a quiet tone's samples can be reproduced.
+constexpr std::uint64_t kDitherSeed = 0x5645'4C4D'4F52'4131ULL;
 
 // Stream frames are counted modulo 2^32; their differences are small.
 std::int32_t FramesFrom(std::uint32_t nFrom, std::uint32_t nTo)
@@ -40,6 +42,12 @@ std::int32_t MixFramesFor(int nSampleRate)
     const double dSteps = static_cast<std::int64_t>(nSampleRate) * 10 / 1000.0 * 2;
     const std::int64_t n = static_cast<std::int64_t>(std::trunc(dSteps)) * 256;
     return n >= 0 && n <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(n) : -1;
+}
+
+bool IsBelowFloor(double dAmplitude)
+{
+    const double dMagnitude = std::fabs(dAmplitude);
+    return dMagnitude > 0.0 && dMagnitude < CStereoSynthesis::DITHER_BELOW;
 }
 
 template <class T, class... Args>
@@ -90,6 +98,9 @@ CStereoSynthesis::CStereoSynthesis(HWND hWndOwner, int nSampleRate)
     , m_nStopFrame(0)
     , m_bPrimed(false)
     , m_bClipPosted(FALSE)
+    , m_nDitherFrom(0)
+    , m_nDitherTo(0)
+    , m_quantizer(kDitherSeed)
     , m_nHorizon(0)
     , m_bHold(false)
 {
@@ -150,6 +161,8 @@ void CStereoSynthesis::MixFrames(int n)
     if (!IsComplete())
         return;
     std::fill_n(m_pMixBuffer, n, 0.0f);
+    m_nDitherFrom = n;
+    m_nDitherTo = 0;
     // Before the presentation begins the stream stays silent.
     RenderOscillators(std::clamp(FramesFrom(m_nMixFrom, m_nOrigin), 0, n), n);
     // Read once per block: a change lands at a block boundary.
@@ -170,7 +183,8 @@ void CStereoSynthesis::MixFrames(int n)
             bClipped = TRUE;
         }
         m_pMixBuffer[i] = s;
-        const auto v = static_cast<std::int16_t>(32767.0 * s);
+        const bool bDither = i >= m_nDitherFrom && i < m_nDitherTo;
+        const std::int16_t v = bDither ? m_quantizer.Dithered(s) : CPcmQuantizer::Exact(s);
         m_pPcmBuffer[2 * i] = bLeft ? v : 0;
         m_pPcmBuffer[2 * i + 1] = bRight ? v : 0;
     }
@@ -188,11 +202,22 @@ void CStereoSynthesis::RenderOscillators(int nFrom, int nTo)
             nEnd = std::clamp(FramesFrom(m_nMixFrom, next.nFrame), i + 1, nTo);
         for (COscillator* pOscillator : m_arOscillators) {
             if (pOscillator != nullptr &&
-                (pOscillator->m_bGate.load(kRelaxed) || pOscillator->m_bRelease.load(kRelaxed)))
-                pOscillator->Render(m_pMixBuffer + i, nEnd - i);
+                (pOscillator->m_bGate.load(kRelaxed) || pOscillator->m_bRelease.load(kRelaxed))) {
+                const int nSounding = pOscillator->Render(m_pMixBuffer + i, nEnd - i);
+                if (IsBelowFloor(pOscillator->m_dAmplitude.load(kRelaxed)))
+                    MarkDither(i, i + nSounding);
+            }
         }
         i = nEnd;
     }
+}
+
+// Where two such tones sound apart within one block, the frames between
+// them are dithered too: a few milliseconds of noise at −96 dBFS.
+void CStereoSynthesis::MarkDither(int nFrom, int nTo)
+{
+    m_nDitherFrom = std::min(m_nDitherFrom, nFrom);
+    m_nDitherTo = std::max(m_nDitherTo, nTo);
 }
 
 void CStereoSynthesis::ApplyDueGates(std::uint32_t nFrame)
@@ -293,6 +318,7 @@ bool CStereoSynthesis::StartDevice()
     m_bClipped = FALSE;
     m_bClipPosted = FALSE;
     m_pWritePos->SetPosition(0);
+    m_quantizer.Seed(kDitherSeed);
     m_nPlayed = 0;
     m_bPrimed = false;
     ReadTakeAhead();

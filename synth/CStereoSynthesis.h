@@ -1,8 +1,9 @@
 #pragma once
 // The tone engine: mixes its oscillators into one mono signal, applies the
-// master gain, clips, converts to 16 bits and routes the result to the left
-// and/or right channel of the stream that its render thread keeps written a
-// fixed latency ahead of the device's play position.
+// master gain, clips, converts to 16 bits (with dither while a tone below the
+// slider's floor sounds) and routes the result to the left and/or right
+// channel of the stream that its render thread keeps written a fixed latency
+// ahead of the device's play position.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "CGateQueue.h"
+#include "CPcmQuantizer.h"
 #include "CTickGrid.h"
 #include "CWaveWrite.h"
 #include "MMSystem.h"
@@ -27,6 +29,10 @@ public:
     virtual ~CStereoSynthesis();
     CStereoSynthesis(const CStereoSynthesis&) = delete;
     CStereoSynthesis& operator=(const CStereoSynthesis&) = delete;
+
+    // An oscillator sounding with a smaller amplitude than this (the slider's
+    // floor, −60 dBFS) but above 0 dithers the block it sounds in.
+    static constexpr double DITHER_BELOW = 0.001;
 
     void AddOscillator();
     void RemoveAllOscillators();
@@ -107,6 +113,7 @@ private:
     void SkipLateFrames(std::uint32_t nPlayed);
     void RenderOscillators(int nFrom, int nTo);
     void ApplyDueGates(std::uint32_t nFrame);
+    void MarkDither(int nFrom, int nTo);
     void PostClipNotice();
     void FadeOutAhead();
     void WriteUpTo(std::uint32_t nTarget);
@@ -134,6 +141,11 @@ private:
     // Render thread's own: the first step has written the lead.
     bool m_bPrimed;
     BOOL m_bClipPosted;
+    // Render thread's own: the frames of the block being mixed in which a tone
+    // below the floor sounds, [from, to).
+    std::int32_t m_nDitherFrom;
+    std::int32_t m_nDitherTo;
+    CPcmQuantizer m_quantizer;
     CGateQueue m_gates;
     CTickGrid m_grid;
     std::atomic<std::uint32_t> m_nHorizon;

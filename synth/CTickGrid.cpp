@@ -22,6 +22,16 @@ void CTickGrid::Begin(std::uint32_t nOrigin, int nIntervalMs, int nSampleRate, s
     m_nObserved = 0;
 }
 
+std::int32_t CTickGrid::MaxStepBack() const
+{
+    // A step back shortens the phase under way by as much: after a stall of the
+    // card (a sink waking from suspend) the grid can lie whole intervals ahead,
+    // and catching up at once would put two ticks on one frame and leave a
+    // burst of no length. A quarter of an interval per window keeps every phase
+    // at least three quarters long; the ticks meanwhile only lie further ahead.
+    return static_cast<std::int32_t>(m_nIntervalMs * m_nSampleRate / 4000);
+}
+
 std::uint32_t CTickGrid::Frame(std::int64_t k) const
 {
     // Each frame from the origin, never from the previous tick, so a period
@@ -39,7 +49,7 @@ void CTickGrid::Observe(std::int64_t k, std::uint32_t nPlayed)
     const auto nTooClose = static_cast<std::int32_t>(kTooCloseMs * m_nSampleRate / 1000);
     const auto nTooFar = static_cast<std::int32_t>(kTooFarMs * m_nSampleRate / 1000);
     if (m_nBestLead < m_nLead - nTooClose || m_nBestLead > m_nLead + nTooFar)
-        m_nShift += m_nLead - m_nBestLead;
+        m_nShift += std::max(m_nLead - m_nBestLead, -MaxStepBack());
     m_nBestLead = std::numeric_limits<std::int32_t>::min();
     m_nObserved = 0;
 }

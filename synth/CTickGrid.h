@@ -23,6 +23,8 @@ public:
 private:
     static constexpr int kWindow = 16;
 
+    std::int32_t MaxStepBack() const;
+
     std::uint32_t m_nOrigin = 0;
     std::int64_t m_nIntervalMs = 0;
     std::int64_t m_nSampleRate = 0;

@@ -26,9 +26,9 @@ constexpr double kHighestHz = 16000.0;
 
 } // namespace
 
-CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale)
+CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale, std::optional<double> gridTop)
     : m_scale(scale),
-      m_dGridTop(scale == EScale::HearingLevel ? -10.0 : 0.0),
+      m_dGridTop(gridTop.value_or(scale == EScale::HearingLevel ? -10.0 : 0.0)),
       m_dGridBottom(scale == EScale::HearingLevel ? 120.0 : 60.0),
       m_dTopDb(m_dGridTop - kArrowRoomDb),
       m_dBottomDb(m_dGridBottom + kArrowRoomDb),
@@ -59,8 +59,8 @@ QPointF CAudiogramPainter::PointOf(double dFrequency, double dLevelDb) const
 void CAudiogramPainter::Paint(QPainter& painter, const ReportChart& chart) const
 {
     const EScale scale = chart.scale == EReportScale::HearingLevel ? EScale::HearingLevel : EScale::Relative;
-    if (scale != m_scale) {
-        CAudiogramPainter(m_area, scale).Paint(painter, chart);
+    if (scale != m_scale || chart.dGridTop < m_dGridTop) {
+        CAudiogramPainter(m_area, scale, chart.dGridTop).Paint(painter, chart);
         return;
     }
     painter.save();

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <optional>
 
 #include "ReportModel.h"
 
@@ -16,11 +17,13 @@ public:
     // Relative dB (0 … 60), or dB HL (−10 … 120) under a calibration profile.
     enum class EScale { Relative, HearingLevel };
 
-    // Lays the chart out in area, in the painter's coordinates.
-    explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative);
+    // Lays the chart out in area, in the painter's coordinates; gridTop, when
+    // given, replaces the scale's first level line.
+    explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative,
+                               std::optional<double> gridTop = std::nullopt);
 
-    // In the chart's own scale: a chart in dB HL has the band each frequency can
-    // reach shaded.
+    // In the chart's own scale, from its first level line: a chart in dB HL has
+    // the band each frequency can reach shaded.
     void Paint(QPainter& painter, const ReportChart& chart) const;
 
     // Where a level in the chart's scale at a frequency lies.

@@ -187,3 +187,37 @@ TEST(AudiogramPainterTest, TheMarkOfATonePlayedBelowItsLevelIsReadable)
     ASSERT_GE(nBottom, 0) << "no mark beside the symbol";
     EXPECT_GE(nBottom - nTop + 1, r) << "the mark's height in pixels, against the symbol's radius " << r;
 }
+
+// Levels played below the slider's bottom are negative relative levels: the
+// grid grows upward to the next line above them, and they stay clear of the labels.
+TEST(AudiogramPainterTest, LevelsBelowTheSlidersBottomRaiseTheGridsTop)
+{
+    CResultSession session({0, 44100, 100, "out"});
+    session.Record({EAR_RIGHT, 500, -79.5, EMethod::AutoUp, EFlag::Ok, 0});               // −19.5 dB
+    session.Record({EAR_LEFT, 1000, -67.5, EMethod::Manual, EFlag::BelowRange, 0, -60.0}); // −7.5 dB
+    QImage image(1200, 800, QImage::Format_RGB32);
+    const QRectF area(0, 0, image.width(), image.height());
+    {
+        QPainter p(&image);
+        CAudiogramPainter(area).Paint(p, BuildReport(session, nullptr).chart);
+    }
+    const CAudiogramPainter raised(area, CAudiogramPainter::EScale::Relative, -20.0);
+    const int xBetween = qRound(raised.PointOf(180, 0.0).x());
+    const std::vector<int> rows =
+        GridLines(raised.m_plot.top(), raised.m_plot.bottom(), [&](int y) { return image.pixel(xBetween, y); });
+    ASSERT_EQ(rows.size(), 9u) << "−20 to 60 dB in steps of 10";
+
+    const double r = raised.m_dSymbolRadius;
+    const QPointF o = raised.PointOf(500, -19.5);
+    EXPECT_LT(ColourDistanceNear(image, o + QPointF(r, 0), CAudiogramPainter::RIGHT_COLOR), 60);
+    const QPointF x = raised.PointOf(1000, -7.5);
+    EXPECT_LT(ColourDistanceNear(image, x, CAudiogramPainter::LEFT_COLOR), 60);
+    EXPECT_LT(ColourDistanceNear(image, x + QPointF(r, r) * 1.6, CAudiogramPainter::LEFT_COLOR), 60) << "its arrow";
+    const int nLabelsBottom = qRound(raised.PointOf(125, -20.0).y() - 1.2 * r);
+    for (int y = 0; y < nLabelsBottom; ++y) {
+        for (int i = 0; i < image.width(); ++i) {
+            const QColor c = image.pixelColor(i, y);
+            ASSERT_FALSE(c.red() > c.blue() + 80 || c.blue() > c.red() + 80) << i << ", " << y;
+        }
+    }
+}

@@ -37,6 +37,7 @@ struct Case {
     bool bSliderTop;   // the slider at the top before the start
     int nPlayMs;       // from the start to the stop, or to the slider's move
     int nPageUps;      // slider moves just before the stop, 0.2 s before it
+    const char* flag;  // below_range when the burst judged was set at the slider's bottom
 };
 
 std::string ReadText(const std::filesystem::path& path)
@@ -168,6 +169,7 @@ TEST_P(PlayedLevelEndToEndTest, TheRecordedLevelIsTheLoudestBurstTheSinkReceived
     const std::filesystem::path folder = root / "data" / "vlm" / "results";
     const std::string level = SessionField(folder, prefix, "level_dbfs");
     const std::string slider = SessionField(folder, prefix, "slider_dbfs");
+    const std::string flag = SessionField(folder, prefix, "flag");
     RunCommand(Keys(window, "Escape"));
     EXPECT_TRUE(program.EndsWithin(milliseconds(3000)));
     std::filesystem::remove_all(root);
@@ -176,18 +178,22 @@ TEST_P(PlayedLevelEndToEndTest, TheRecordedLevelIsTheLoudestBurstTheSinkReceived
     const std::vector<double> peaks = BurstPeaks(ChannelOf(samples, c.nRow < 10 ? 0 : 1), capture.SampleRate());
     ASSERT_FALSE(peaks.empty()) << "nothing reached the sink";
     const double dPlayed = *std::max_element(peaks.begin(), peaks.end());
-    std::printf("%s: recorded %s dBFS (slider %s), played %.1f dBFS (loudest of %zu bursts)\n", c.name, level.c_str(),
-                slider.c_str(), dPlayed, peaks.size());
-    // A burst below the slider's range is recorded at the range's bottom.
-    EXPECT_NEAR(std::stod(level), std::max(dPlayed, -60.0), 0.5);
+    std::printf("%s: recorded %s dBFS %s (slider %s), played %.1f dBFS (loudest of %zu bursts)\n", c.name,
+                level.c_str(), flag.c_str(), slider.c_str(), dPlayed, peaks.size());
+    // Below the slider's range too, as played. The sink's loudest sample is the
+    // engine's peak truncated: up to one step lower, which near −70 dBFS is more than 0.5 dB.
+    const double dOneStep = 20.0 * std::log10(std::pow(10.0, dPlayed / 20.0) + 1.0 / 32767.0) - dPlayed;
+    EXPECT_NEAR(std::stod(level), dPlayed, std::max(0.5, dOneStep + 0.05));
+    EXPECT_EQ(flag, c.flag);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     IssueCases, PlayedLevelEndToEndTest,
-    ::testing::Values(Case{"manual_125Hz_100ms_top", 100, 0, false, true, 1500, 0},
-                      Case{"manual_250Hz_100ms_top", 100, 1, false, true, 1500, 0},
-                      Case{"manual_500Hz_100ms_top", 100, 2, false, true, 1500, 0},
-                      Case{"manual_1000Hz_100ms_top", 100, 3, false, true, 1500, 0},
-                      Case{"auto_up_right_1000Hz_100ms_2800ms", 100, 13, true, false, 2800, 0},
-                      Case{"manual_1000Hz_500ms_bottom_paged_up", 500, 3, false, false, 1800, 5}),
+    ::testing::Values(Case{"manual_125Hz_100ms_top", 100, 0, false, true, 1500, 0, "ok"},
+                      Case{"manual_250Hz_100ms_top", 100, 1, false, true, 1500, 0, "ok"},
+                      Case{"manual_500Hz_100ms_top", 100, 2, false, true, 1500, 0, "ok"},
+                      Case{"manual_1000Hz_100ms_top", 100, 3, false, true, 1500, 0, "ok"},
+                      Case{"auto_up_right_1000Hz_100ms_2800ms", 100, 13, true, false, 2800, 0, "ok"},
+                      Case{"manual_1000Hz_100ms_bottom", 100, 3, false, false, 1500, 0, "below_range"},
+                      Case{"manual_1000Hz_500ms_bottom_paged_up", 500, 3, false, false, 1800, 5, "below_range"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });

@@ -44,7 +44,8 @@ bool WaitUntilIdle(const CResultsKeeper& keeper)
 // Two whole bursts at the slider's level.
 PresentationEnd ManualEnd(int nEar, int nBand, int nPos)
 {
-    const PlayedBurst burst{std::pow(10.0, LevelDbfsOfPosition(nPos) / 20.0), true};
+    const double dLevel = std::pow(10.0, LevelDbfsOfPosition(nPos) / 20.0);
+    const PlayedBurst burst{dLevel, true, dLevel};
     return {nEar, nBand, BAND_FREQUENCIES[nBand], false, 1, nPos, EEnding::Stopped, 2.0, {burst, burst}};
 }
 
@@ -74,7 +75,7 @@ TEST_F(ResultsKeeperTest, RecordsAtOnceWritesFromTheEventLoopAndFlushesWhenItGoe
 
     const int nChangesBefore = nChanges;
     keeper->OnPresentationEnd(ManualEnd(1, 9, 100), 400);
-    keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 0.6, {{0.01, true}}}, 400); // too short
+    keeper->OnPresentationEnd({1, 0, 125, false, 1, 10, EEnding::Stopped, 0.6, {{0.01, true, 0.01}}}, 400); // too short
     EXPECT_EQ(nChanges, nChangesBefore + 1);
     const auto folderBefore = std::distance(std::filesystem::directory_iterator(ResultsFolder()), {});
     keeper->DeleteResult(EAR_LEFT, 1000);
@@ -139,7 +140,7 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     QTableWidget* table = dlg.m_pResultsDlg->m_pTable;
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->verticalHeaderItem(1)->text(), QString("左"));
-    EXPECT_EQ(table->item(1, 3)->text(), QString("0.0")) << "left 1000 Hz at slider position 0";
+    EXPECT_EQ(table->item(1, 3)->text(), QString("<0.0")) << "left 1000 Hz heard at the slider's bottom";
     EXPECT_EQ(table->item(1, 3)->toolTip(), QString("測定: 手動"));
 
     // An upward sweep on the right 250 Hz channel, seen in the window as it ends.
@@ -155,7 +156,7 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     const std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(ResultsFolder()), {});
     ASSERT_EQ(files.size(), 1u);
     const std::string text = ReadText(files[0]);
-    EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,ok,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nleft,1000,-60.0,0.0,manual,below_range,"), std::string::npos) << text;
     // The last burst that played was one step below where the slider stands now.
     EXPECT_NE(text.find("\nright,250,-57.6,2.4,auto_up,ok,"), std::string::npos) << text;
     EXPECT_NE(text.find(",-57.0,\n"), std::string::npos) << "the slider's level at the stop\n" << text;

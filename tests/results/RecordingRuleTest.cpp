@@ -13,13 +13,20 @@ namespace {
 
 constexpr std::time_t kNow = 1'800'000'000;
 
+double Linear(double dDbfs)
+{
+    return std::pow(10.0, dDbfs / 20.0);
+}
+
 // Bursts by their peaks in dBFS, oldest first; the latest is cut by the stop
-// unless bLastWhole.
-std::vector<PlayedBurst> Bursts(std::initializer_list<double> peaksDbfs, bool bLastWhole = false)
+// unless bLastWhole. Each was set at its peak, or at setDbfs where the attack
+// held it below the level set.
+std::vector<PlayedBurst> Bursts(std::initializer_list<double> peaksDbfs, bool bLastWhole = false,
+                                std::optional<double> setDbfs = std::nullopt)
 {
     std::vector<PlayedBurst> bursts;
     for (const double dDbfs : peaksDbfs)
-        bursts.push_back({std::pow(10.0, dDbfs / 20.0), true});
+        bursts.push_back({Linear(dDbfs), true, Linear(setDbfs.value_or(dDbfs))});
     if (!bursts.empty())
         bursts.back().bComplete = bLastWhole;
     return bursts;
@@ -72,12 +79,21 @@ TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
         PresentationEnd end;
         std::optional<double> level; // nothing: no result
         double dSlider;
+        EFlag flag = EFlag::Ok;
     };
     const Case cases[] = {
         {"manual at the top, 100 ms at 125 Hz: the ramp holds every burst low",
-         Manual(0, 0, 100, 1.2, Bursts({-49.3, -49.3, -49.3}, true)), -49.3, 0.0},
-        {"manual, slider paged up just before the stop: the level played, not the slider's",
-         Manual(0, 3, 50, 2.1, Bursts({-60.0, -60.0}, true)), -60.0, -30.0},
+         Manual(0, 0, 100, 1.2, Bursts({-49.3, -49.3, -49.3}, true, 0.0)), -49.3, 0.0},
+        {"manual, slider paged up just before the stop: the level played, heard at the bottom",
+         Manual(0, 3, 50, 2.1, Bursts({-60.0, -60.0}, true)), -60.0, -30.0, EFlag::BelowRange},
+        {"manual at the slider's bottom: heard at the floor", Manual(0, 3, 0, 2.1, Bursts({-60.0, -60.0}, true)),
+         -60.0, -60.0, EFlag::BelowRange},
+        {"manual at the bottom, 100 ms: at the floor, as far as the attack rose",
+         Manual(1, 3, 0, 1.2, Bursts({-61.7, -61.7, -61.7}, true, -60.0)), -61.7, -60.0, EFlag::BelowRange},
+        {"manual one step above the bottom: a threshold", Manual(1, 3, 1, 2.1, Bursts({-59.4, -59.4}, true)), -59.4,
+         -59.4},
+        {"manual at 500 Hz, 100 ms, slider at -45: the attack held it at -71.2",
+         Manual(0, 2, 25, 1.2, Bursts({-71.2, -71.2, -71.2}, true, -45.0)), -71.2, -45.0},
         {"manual, stopped early in a burst that had not yet risen: the burst before",
          Manual(1, 3, 50, 1.5, Bursts({-30.0, -30.0, -41.7})), -30.0, -30.0},
         {"manual, stopped during a burst louder than the one before: that burst, as far as it rose",
@@ -93,9 +109,12 @@ TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
         {"upward sweep stopped early in a burst: the burst before", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
                                                                           Bursts({-59.3, -58.7, -95.0})),
          -58.7, -53.4},
-        {"below the slider's range: at its bottom", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
-                                                         Bursts({-68.9, -68.3, -61.7})),
-         -60.0, -53.4},
+        {"below the slider's range: as played", Auto(1, 3, 1, 11, EEnding::Stopped, 2.8,
+                                                     Bursts({-68.9, -68.3, -61.7}, false, -53.4)),
+         -61.7, -53.4},
+        {"downward sweep that left the bottom at 100 ms: its last burst, as played",
+         Auto(0, 1, -1, 0, EEnding::BelowRange, 60.0, Bursts({-60.5, -61.1}, true, -60.0)), -61.1, -60.0,
+         EFlag::BelowRange},
         {"downward sweep: the burst before the latest, the last one heard",
          Auto(0, 4, -1, 71, EEnding::Stopped, 4.0, Bursts({-16.2, -16.8, -17.4})), -16.8, -17.4},
         {"downward sweep stopped early in a burst: still the one before it",
@@ -108,8 +127,11 @@ TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
         {"1 s without one whole burst", Manual(0, 5, 40, 1.4, Bursts({-36.0})), std::nullopt, -36.0},
         {"nothing played", Manual(0, 5, 40, 1.4, {}), std::nullopt, -36.0},
         {"exactly 1 s with one whole burst", Manual(0, 5, 40, 1.0, Bursts({-36.0}, true)), -36.0, -36.0},
-        {"a silent burst counts at the bottom", Manual(0, 5, 0, 1.5, {{0.0, true}}), -60.0, -60.0},
-        {"full scale rounds to 0.0", Manual(0, 5, 100, 1.5, {{1.0, true}}), 0.0, 0.0},
+        {"a silent burst at the bottom: the quietest level a file keeps",
+         Manual(0, 5, 0, 1.5, {{0.0, true, Linear(-60.0)}}), -120.0, -60.0, EFlag::BelowRange},
+        {"quieter than a file keeps: at its end", Manual(0, 5, 20, 1.5, {{1e-7, true, Linear(-48.0)}}), -120.0,
+         -48.0},
+        {"full scale rounds to 0.0", Manual(0, 5, 100, 1.5, {{1.0, true, 1.0}}), 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,8 +143,7 @@ TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
         EXPECT_DOUBLE_EQ(record->LevelDb(), *c.level + 60.0);
         ASSERT_TRUE(record->sliderDbfs.has_value());
         EXPECT_DOUBLE_EQ(*record->sliderDbfs, c.dSlider);
-        EXPECT_FALSE(record->setDbfs) << "these bursts do not say the amplitude set";
-        EXPECT_EQ(record->flag, EFlag::Ok);
+        EXPECT_EQ(record->flag, c.flag);
     }
 }
 

@@ -65,22 +65,25 @@ TEST_F(SessionCsvTest, RoundTripKeepsEveryFieldAndWritesTheExactLayout)
     CResultSession session({kStart, 48000, 400, "内蔵オーディオ アナログステレオ"});
     session.Record({EAR_RIGHT, 1000, -42.6, EMethod::AutoUp, EFlag::Ok, kStart + 61});
     session.Record({EAR_LEFT, 16000, 0.0, EMethod::AutoUp, EFlag::AboveRange, kStart + 300});
-    session.Record({EAR_LEFT, 125, -60.0, EMethod::AutoDown, EFlag::BelowRange, kStart + 400});
+    session.Record({EAR_LEFT, 125, -61.1, EMethod::AutoDown, EFlag::BelowRange, kStart + 400});
     session.Record({EAR_LEFT, 3000, -7.2, EMethod::Manual, EFlag::Ok, kStart + 500, -0.6});
+    // Below the slider's bottom, as played: the relative level is negative.
+    session.Record({EAR_RIGHT, 500, -71.2, EMethod::Manual, EFlag::Ok, kStart + 600, -45.0});
 
     const std::string text = SessionToCsv(session);
     const std::vector<std::string> lines = Lines(text);
-    ASSERT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[0], "# Velmora 1.0");
     EXPECT_EQ(lines[1], "# started_at: 2026-12-16T11:15:00+01:00");
     EXPECT_EQ(lines[2], "# sample_rate_hz: 48000");
     EXPECT_EQ(lines[3], "# interval_ms: 400");
     EXPECT_EQ(lines[4], "# sound_output: 内蔵オーディオ アナログステレオ");
     EXPECT_EQ(lines[5], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl");
-    EXPECT_EQ(lines[6], "left,125,-60.0,0.0,auto_down,below_range,2026-12-16T11:21:40+01:00,,");
+    EXPECT_EQ(lines[6], "left,125,-61.1,-1.1,auto_down,below_range,2026-12-16T11:21:40+01:00,,");
     EXPECT_EQ(lines[7], "left,3000,-7.2,52.8,manual,ok,2026-12-16T11:23:20+01:00,-0.6,");
     EXPECT_EQ(lines[8], "left,16000,0.0,60.0,auto_up,above_range,2026-12-16T11:20:00+01:00,,");
-    EXPECT_EQ(lines[9], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00,,");
+    EXPECT_EQ(lines[9], "right,500,-71.2,-11.2,manual,ok,2026-12-16T11:25:00+01:00,-45.0,");
+    EXPECT_EQ(lines[10], "right,1000,-42.6,17.4,auto_up,ok,2026-12-16T11:16:01+01:00,,");
     EXPECT_EQ(UtcStamp(kStart), "20261216T101500Z");
 
     const CsvReadResult read = SessionFromCsv(text);
@@ -343,7 +346,7 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
         kValidHeader + columns + row("inf"),
         kValidHeader + columns + row("-inf"),
         kValidHeader + columns + row("-1e400"),
-        kValidHeader + columns + row("-60.1"),
+        kValidHeader + columns + row("-120.1"),
         kValidHeader + columns + row("0.1"),
         kValidHeader + columns + row("-40,2"),
         std::string(kValidHeader) + "# volume_percent: nan\n" + columns + row("-30.0"),
@@ -360,7 +363,7 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
         EXPECT_FALSE(read.session);
         EXPECT_FALSE(read.error.empty());
     }
-    EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-60.0")).session) << "the range's ends are levels";
+    EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-120.0")).session) << "the range's ends are levels";
 }
 
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -26,8 +27,11 @@ off_t FileSize(const std::string& path)
 }
 
 CMonitorCapture::CMonitorCapture()
-    : m_sink(EnvOr("VELMORA_TEST_SINK", ""))
-    , m_nRate(std::atoi(EnvOr("VELMORA_TEST_SINK_RATE", "44100").c_str()))
+    : CMonitorCapture(EnvOr("VELMORA_TEST_SINK", ""), std::atoi(EnvOr("VELMORA_TEST_SINK_RATE", "44100").c_str()))
+{
+}
+
+CMonitorCapture::CMonitorCapture(std::string sink, int nRate) : m_sink(std::move(sink)), m_nRate(nRate)
 {
     char pattern[] = "/tmp/velmora-capture-XXXXXX";
     const int fd = ::mkstemp(pattern);

@@ -11,6 +11,7 @@ class CMonitorCapture {
 public:
     // Sink name and rate come from VELMORA_TEST_SINK and VELMORA_TEST_SINK_RATE.
     CMonitorCapture();
+    CMonitorCapture(std::string sink, int nRate);
     ~CMonitorCapture();
     CMonitorCapture(const CMonitorCapture&) = delete;
     CMonitorCapture& operator=(const CMonitorCapture&) = delete;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,30 @@ TEST(CTickGridTest, ShiftsOnlyForDriftBeyondTheBand)
         }
         EXPECT_EQ(bShifted, c.bShifts);
     }
+}
+
+// A card that stalls for 2 s at the start (an idle sink's first block) and
+// then plays on: the grid lies far ahead and steps back, but never so far at
+// once that a phase loses more than a quarter of its length.
+TEST(CTickGridTest, AStalledStartNeverPutsTwoTicksOnOneFrame)
+{
+    constexpr int kIntervalMs = 100;
+    constexpr std::int64_t kInterval = kIntervalMs * kRate / 1000;
+    CTickGrid grid;
+    grid.Begin(kLead, kIntervalMs, kRate, kLead);
+    const std::int64_t stall = 2 * kRate;
+    std::uint32_t previous = grid.Frame(0);
+    bool bShifted = false;
+    for (int k = 1; k <= 200; ++k) {
+        const std::int64_t onTime = static_cast<std::int64_t>(k) * kInterval;
+        const auto played = static_cast<std::uint32_t>(std::max<std::int64_t>(0, onTime - stall));
+        grid.Observe(k, played);
+        const std::uint32_t next = grid.Frame(k + 1);
+        EXPECT_GE(static_cast<std::int32_t>(next - previous), 3 * kInterval / 4) << "tick " << k + 1;
+        bShifted = bShifted || grid.Shift() != 0;
+        previous = next;
+    }
+    EXPECT_TRUE(bShifted);
 }
 
 } // namespace
