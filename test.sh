@@ -12,6 +12,7 @@ source scripts/packages.sh
 source scripts/pulse.sh
 source scripts/xvfb.sh
 ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_japanese_locale
 
 jobs=$(nproc)
 werror=OFF

@@ -8,6 +8,7 @@
 #include "CCommandLine.h"
 #include "CDisplayGuard.h"
 #include "CQtMessageBox.h"
+#include "CMicrophone.h"
 #include "CVelmoraDlg.h"
 #include "QtTranslation.h"
 
@@ -51,9 +52,11 @@ BOOL CVelmoraApp::InitInstance()
     InstallQtTranslation(qtTranslator);
     CQtMessageBox::Install();
     {
+        CMicrophone microphone; // outlives the windows that listen through it
         CVelmoraDlg dlg;
         m_pMainWnd = &dlg;
         dlg.m_startOptions = m_startOptions;
+        dlg.m_pMicrophone = &microphone;
         dlg.DoModal();
         m_pMainWnd = nullptr;
     }

@@ -7,17 +7,15 @@
 #include <cstring>
 #include <pulse/pulseaudio.h>
 
-namespace {
+#include "CPulseQuery.h"
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 constexpr auto kServerWait = std::chrono::milliseconds(1000);
 
 struct SinkQuery {
-    pa_mainloop* pLoop = nullptr;
-    pa_context* pContext = nullptr;
     SoundOutputState state;
-    bool bDone = false;
+    CPulseQuery* pQuery = nullptr;
 };
 
 void OnSinkInfo(pa_context*, const pa_sink_info* pInfo, int nEol, void* pUser)
@@ -31,62 +29,36 @@ void OnSinkInfo(pa_context*, const pa_sink_info* pInfo, int nEol, void* pUser)
         query->state.bMuted = pInfo->mute != 0;
     }
     if (nEol != 0)
-        query->bDone = true;
+        query->pQuery->Done();
 }
 
 void OnServerInfo(pa_context* pContext, const pa_server_info* pInfo, void* pUser)
 {
     auto* query = static_cast<SinkQuery*>(pUser);
     if (pInfo == nullptr || pInfo->default_sink_name == nullptr) {
-        query->bDone = true;
+        query->pQuery->Done();
         return;
     }
     if (pa_operation* pOperation = pa_context_get_sink_info_by_name(pContext, pInfo->default_sink_name,
                                                                      OnSinkInfo, query))
         pa_operation_unref(pOperation);
     else
-        query->bDone = true;
-}
-
-void OnContextState(pa_context* pContext, void* pUser)
-{
-    auto* query = static_cast<SinkQuery*>(pUser);
-    const pa_context_state_t state = pa_context_get_state(pContext);
-    if (state == PA_CONTEXT_READY) {
-        if (pa_operation* pOperation = pa_context_get_server_info(pContext, OnServerInfo, query))
-            pa_operation_unref(pOperation);
-        else
-            query->bDone = true;
-    } else if (!PA_CONTEXT_IS_GOOD(state)) {
-        query->bDone = true;
-    }
+        query->pQuery->Done();
 }
 
 SoundOutputState DefaultSinkState()
 {
-    SinkQuery query;
-    query.pLoop = pa_mainloop_new();
-    if (query.pLoop == nullptr)
-        return {};
-    query.pContext = pa_context_new(pa_mainloop_get_api(query.pLoop), "Velmora");
-    if (query.pContext != nullptr) {
-        pa_context_set_state_callback(query.pContext, OnContextState, &query);
-        // Never start a server just to learn a name.
-        if (pa_context_connect(query.pContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-            const auto deadline = Clock::now() + kServerWait;
-            while (!query.bDone && Clock::now() < deadline) {
-                const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-                // Each round waits at most for what is left of the deadline.
-                if (pa_mainloop_prepare(query.pLoop, static_cast<int>(left.count())) < 0 ||
-                    pa_mainloop_poll(query.pLoop) < 0 || pa_mainloop_dispatch(query.pLoop) < 0)
-                    break;
-            }
-            pa_context_disconnect(query.pContext);
-        }
-        pa_context_unref(query.pContext);
-    }
-    pa_mainloop_free(query.pLoop);
-    return query.state;
+    SinkQuery sink;
+    CPulseQuery::Run(
+        [&sink](pa_context* pContext, CPulseQuery& query) {
+            sink.pQuery = &query;
+            if (pa_operation* pOperation = pa_context_get_server_info(pContext, OnServerInfo, &sink))
+                pa_operation_unref(pOperation);
+            else
+                query.Done();
+        },
+        kServerWait);
+    return sink.state;
 }
 
 std::string OneLine(std::string text)

@@ -8,7 +8,7 @@ namespace {
 constexpr int kFormat = 1;
 constexpr const char* kKnownKeys[] = {"format",     "name",       "sound_output",      "volume_percent",
                                       "method",     "created_at", "offsets_db",        "estimated_from_hz",
-                                      "listeners"};
+                                      "listeners",  "microphone"};
 
 using Json = nlohmann::json;
 
@@ -87,6 +87,17 @@ bool ReadRequired(const Json& json, CalibrationProfile& profile)
     return true;
 }
 
+std::optional<MicrophoneCalibration> ReadMicrophone(const Json& json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const Json& source = json.value("source", Json());
+    const Json& offset = json.value("offset_db", Json());
+    if (!source.is_string() || !offset.is_number() || !std::isfinite(offset.get<double>()))
+        return std::nullopt;
+    return MicrophoneCalibration{source.get<std::string>(), offset.get<double>()};
+}
+
 } // namespace
 
 SessionProfile CalibrationProfile::ForSession() const
@@ -117,6 +128,8 @@ std::string ProfileToJson(const CalibrationProfile& profile)
             listeners.push_back({{"thresholds_dbfs", TableToJson(listener)}});
         json["listeners"] = listeners;
     }
+    if (profile.microphone)
+        json["microphone"] = {{"source", profile.microphone->source}, {"offset_db", profile.microphone->dOffsetDb}};
     // ensure_ascii off: names stay readable Japanese in the file.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -134,6 +147,8 @@ ProfileReadResult ProfileFromJson(const std::string& text)
     profile.bEstimatedFrom1000 = json.value("estimated_from_hz", Json()) == 1000;
     if (json.contains("listeners") && !ReadListeners(json["listeners"], profile))
         return {std::nullopt, "聴取者のデータが壊れています"};
+    if (json.contains("microphone") && !(profile.microphone = ReadMicrophone(json["microphone"])))
+        return {std::nullopt, "マイクの校正が壊れています"};
     for (const auto& [key, value] : json.items())
         profile.unknownKeys[key] = value;
     for (const char* key : kKnownKeys)

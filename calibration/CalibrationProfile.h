@@ -11,6 +11,15 @@
 
 enum class ECalibrationMethod { Spl, Biological };
 
+// The room's microphone measured with the same sound level meter: dB SPL = its
+// band level in dBFS + dOffsetDb, for the source of that name only.
+struct MicrophoneCalibration {
+    std::string source;
+    double dOffsetDb = 0.0;
+
+    bool operator==(const MicrophoneCalibration&) const = default;
+};
+
 struct CalibrationProfile {
     std::string name;
     std::string soundOutput;
@@ -22,6 +31,7 @@ struct CalibrationProfile {
     bool bEstimatedFrom1000 = false;
     // Biological: each listener's thresholds in dBFS; the offsets are their mean.
     std::vector<FrequencyTable> listeners;
+    std::optional<MicrophoneCalibration> microphone;
     // Keys this program does not know, written back unchanged.
     nlohmann::json unknownKeys = nlohmann::json::object();
 

@@ -119,6 +119,12 @@ void CGuidedProcedure::Resume(std::int64_t nNowFrame)
     m_nLastEnd = nNowFrame;
 }
 
+void CGuidedProcedure::Repeat(std::int64_t nNowFrame)
+{
+    Pause();
+    Resume(nNowFrame);
+}
+
 void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
 {
     for (const auto& [nFrequency, dMax] : maxDbfs)

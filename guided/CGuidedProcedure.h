@@ -36,6 +36,13 @@ public:
     void Press(std::int64_t nFrame);
     // Drops the current presentation unscored; it is repeated after Resume.
     void Pause();
+    // The current presentation was spoilt (the room's noise): dropped unscored,
+    // it is presented again after a fresh gap from nNowFrame.
+    void Repeat(std::int64_t nNowFrame);
+    // The presentation under way, until it is scored; null between them.
+    const GuidedPresentation* Current() const { return m_current ? &m_current->presentation : nullptr; }
+    // The last frame at which a press still counts for the presentation.
+    std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     void Resume(std::int64_t nNowFrame);
     // Hz → dBFS: lower caps for the rest of the test, the current search included.
     void LowerCaps(const std::map<int, double>& maxDbfs);
@@ -68,7 +75,6 @@ private:
     void KeepRetest(const GuidedThreshold& retest);
     double StartLevelOfNextItem() const;
     GuidedPresentation MakePresentation(std::int64_t nNowFrame);
-    std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     std::int64_t Frames(double dSeconds) const;
 
     GuidedPlan m_plan;

@@ -4,6 +4,7 @@
 #include "ReportText.h"
 
 const char* const PLAYED_BELOW_SET_MARK = "*";
+const char* const NEAR_NOISE_MARK = "≈";
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string ShortfallText(const ResultRecord& record)
 
 } // namespace
 
-std::vector<EReportMark> MarksOf(const ResultRecord& record)
+std::vector<EReportMark> MarksOf(const ResultRecord& record, bool bNearNoise)
 {
     std::vector<EReportMark> marks;
     if (record.flag == EFlag::AboveRange)
@@ -63,6 +64,8 @@ std::vector<EReportMark> MarksOf(const ResultRecord& record)
         marks.push_back(EReportMark::BelowRange);
     if (record.Shortfall() != EShortfall::None)
         marks.push_back(EReportMark::PlayedBelowSet);
+    if (bNearNoise)
+        marks.push_back(EReportMark::NearNoise);
     return marks;
 }
 
@@ -77,11 +80,13 @@ std::optional<std::string> HearingLevelText(const ResultRecord& record, const Se
     return dbHl ? std::optional(Marked(record, *dbHl)) : std::nullopt;
 }
 
-std::string HowTaken(const ResultRecord& record)
+std::string HowTaken(const ResultRecord& record, bool bNearNoise)
 {
     std::string text = "測定: " + MethodText(record.method);
     if (record.Shortfall() != EShortfall::None)
         text.append("\n").append(PLAYED_BELOW_SET_MARK).append(" ").append(ShortfallText(record));
+    if (bNearNoise)
+        text.append("\n").append(NEAR_NOISE_MARK).append(" 周囲の騒音に近い状態で測りました。");
     return text;
 }
 

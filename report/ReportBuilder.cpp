@@ -6,6 +6,8 @@
 
 #include "HearingLevels.h"
 #include "HearingText.h"
+#include "NoiseJudgement.h"
+#include "NoiseText.h"
 #include "RecordText.h"
 #include "ReliabilityText.h"
 #include "ReportComparison.h"
@@ -29,13 +31,16 @@ std::vector<int> FrequenciesOf(const CResultSession& current, const CResultSessi
 
 std::vector<ChartPoint> PointsOf(const CResultSession& session, bool bHearingLevel)
 {
+    const std::vector<std::pair<int, int>> nearNoise = NearNoiseThresholds(session);
     std::vector<ChartPoint> points;
     for (const ResultRecord& record : session.m_results) {
+        const bool bNear = std::find(nearNoise.begin(), nearNoise.end(), std::pair{record.nEar, record.nFrequency}) !=
+                           nearNoise.end();
         const std::optional<double> level = !bHearingLevel            ? std::optional(record.LevelDb())
                                             : session.m_info.profile ? RecordDbHl(record, *session.m_info.profile)
                                                                      : std::nullopt;
         if (level)
-            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record)});
+            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record, bNear)});
     }
     return points;
 }
@@ -135,12 +140,13 @@ void Compare(const ScaledComparison& comparison, const CResultSession& baseline,
 
 ReportDetails DetailsOf(const CResultSession& session, std::string title)
 {
-    ReportDetails details{std::move(title),
-                          {SessionDateText(session), SoundOutputText(session.m_info), RateAndIntervalText(session.m_info)},
-                          {}};
+    ReportDetails details;
+    details.title = std::move(title);
+    details.lines = {SessionDateText(session), SoundOutputText(session.m_info), RateAndIntervalText(session.m_info)};
     if (session.m_guided) {
         details.reliability = ReliabilityLines(*session.m_guided);
         details.reliability.push_back(ReliabilityVerdict(*session.m_guided));
+        details.noise = NoiseLines(session);
     }
     return details;
 }
@@ -154,6 +160,8 @@ std::vector<std::string> LegendOf(const ReportChart& chart)
     if (AnyMark(points, EReportMark::PlayedBelowSet))
         legend.push_back(std::string(PLAYED_BELOW_SET_MARK) +
                          " 鳴った音が設定したレベルに届いていません (理由は表のセルに表示)。数値は実際に鳴った音のレベルです。");
+    if (AnyMark(points, EReportMark::NearNoise))
+        legend.push_back(std::string(NEAR_NOISE_MARK) + " 周囲の騒音に近い状態で測ったしきい値です。");
     return legend;
 }
 

@@ -14,6 +14,7 @@ enum class EReportMark {
     AboveRange,   // not heard up to the top: ">"
     BelowRange,   // heard down to the bottom: "<"
     PlayedBelowSet, // the burst played stayed below the level set for it: "*"
+    NearNoise,      // a guided threshold measured too close to the room's noise: "≈"
 };
 
 // One symbol of the audiogram.
@@ -77,6 +78,7 @@ struct ReportDetails {
     std::string title;
     std::vector<std::string> lines;
     std::vector<std::string> reliability; // empty without a guided test
+    std::vector<std::string> noise;       // the room's noise; empty without a guided test
 };
 
 struct ReportModel {

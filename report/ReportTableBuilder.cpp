@@ -1,23 +1,40 @@
 #include "ReportTableBuilder.h"
 
+#include <algorithm>
+
 #include "HearingLevels.h"
+#include "NoiseJudgement.h"
 #include "RecordText.h"
 #include "ReportText.h"
 
 namespace {
+
+using Channels = std::vector<std::pair<int, int>>;
+
+bool Holds(const Channels& channels, int nEar, int nFrequency)
+{
+    return std::find(channels.begin(), channels.end(), std::pair{nEar, nFrequency}) != channels.end();
+}
+
+std::string WithNoiseMark(std::string text, bool bNearNoise)
+{
+    return bNearNoise ? text + NEAR_NOISE_MARK : text;
+}
 
 std::string Label(int nEar, const char* suffix)
 {
     return std::string(nEar == EAR_RIGHT ? "右" : "左") + suffix;
 }
 
-ReportRow LevelRow(const CResultSession& session, int nEar, const std::vector<int>& frequencies)
+ReportRow LevelRow(const CResultSession& session, int nEar, const std::vector<int>& frequencies,
+                   const Channels& nearNoise)
 {
     ReportRow row{ERowKind::Level, nEar, Label(nEar, ""), {}, {}};
     for (const int nFrequency : frequencies) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
-        row.cells.push_back(record != nullptr ? RelativeLevelText(*record) : std::string());
-        row.tips.push_back(record != nullptr ? HowTaken(*record) : std::string());
+        const bool bNear = Holds(nearNoise, nEar, nFrequency);
+        row.cells.push_back(record != nullptr ? WithNoiseMark(RelativeLevelText(*record), bNear) : std::string());
+        row.tips.push_back(record != nullptr ? HowTaken(*record, bNear) : std::string());
     }
     const auto average = FourFrequencyAverage(session, nEar);
     row.cells.push_back(average ? OneDecimal(*average) : std::string());
@@ -59,15 +76,17 @@ ReportRow DifferenceRow(const ScaledComparison& comparison, int nEar, const std:
 }
 
 // Marked like the relative levels; the average is 4分法B.
-ReportRow HearingLevelRow(const CResultSession& session, int nEar, const std::vector<int>& frequencies)
+ReportRow HearingLevelRow(const CResultSession& session, int nEar, const std::vector<int>& frequencies,
+                          const Channels& nearNoise)
 {
     const SessionProfile& profile = *session.m_info.profile;
     ReportRow row{ERowKind::HearingLevel, nEar, Label(nEar, " HL"), {}, {}};
     for (const int nFrequency : frequencies) {
         const ResultRecord* record = session.Find(nEar, nFrequency);
+        const bool bNear = Holds(nearNoise, nEar, nFrequency);
         const std::optional<std::string> text = record != nullptr ? HearingLevelText(*record, profile) : std::nullopt;
-        row.cells.push_back(text.value_or(std::string()));
-        row.tips.push_back(text ? HowTaken(*record) : std::string());
+        row.cells.push_back(text ? WithNoiseMark(*text, bNear) : std::string());
+        row.tips.push_back(text ? HowTaken(*record, bNear) : std::string());
     }
     const auto average = HearingAverage(EarHearingLevels(session, profile, nEar), EAverage::FourB);
     row.cells.push_back(average ? OneDecimal(average->dDbHl) : std::string());
@@ -84,15 +103,16 @@ ReportTable BuildReportTable(const CResultSession& current, const ScaledComparis
     for (const int nFrequency : frequencies)
         table.header.push_back(FrequencyLabel(nFrequency));
     table.header.push_back("平均");
+    const Channels nearNoise = NearNoiseThresholds(current);
     for (const int nEar : {EAR_RIGHT, EAR_LEFT})
-        table.rows.push_back(LevelRow(current, nEar, frequencies));
+        table.rows.push_back(LevelRow(current, nEar, frequencies, nearNoise));
     if (comparison != nullptr) {
         for (const int nEar : {EAR_RIGHT, EAR_LEFT})
             table.rows.push_back(DifferenceRow(*comparison, nEar, frequencies));
     }
     if (current.m_info.profile) {
         for (const int nEar : {EAR_RIGHT, EAR_LEFT})
-            table.rows.push_back(HearingLevelRow(current, nEar, frequencies));
+            table.rows.push_back(HearingLevelRow(current, nEar, frequencies, nearNoise));
     }
     return table;
 }

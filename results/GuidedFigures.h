@@ -5,9 +5,20 @@
 #include <optional>
 #include <utility>
 
+// The room's noise while a threshold was measured, in the band watched at its frequency.
+struct ThresholdNoise {
+    double dMedianDbfs = 0.0; // median over its scored trials, in the microphone's dBFS
+    double dRiseDb = 0.0;     // that median above the level at the test's start
+    std::optional<double> dMedianDbSpl; // with a calibrated microphone
+    int nRepeats = 0;                   // trials presented again for noise
+
+    bool operator==(const ThresholdNoise&) const = default;
+};
+
 struct GuidedCounts {
     int nAscents;
     int nResponses; // ascents answered at the threshold's level
+    std::optional<ThresholdNoise> noise{}; // none when the room was not listened to
 
     bool operator==(const GuidedCounts&) const = default;
 };
@@ -21,6 +32,8 @@ struct GuidedFigures {
     bool bFalseAlarmFlag = false;
     bool bRetestFlag = false;
     bool bRetestAsk = false;
+    // Whether a microphone listened to the room during the test.
+    bool bNoiseWatched = false;
     // By (ear, Hz).
     std::map<std::pair<int, int>, GuidedCounts> counts;
 

@@ -35,6 +35,11 @@ constexpr std::string_view kGuidedRetest = "guided_retest_1000_db";
 constexpr std::string_view kGuidedMedian = "guided_median_response_ms";
 constexpr std::string_view kAscents = "ascents";
 constexpr std::string_view kResponses = "responses";
+// A microphone listened to the room; its columns follow the counts.
+constexpr std::string_view kGuidedRoomNoise = "guided_room_noise";
+constexpr std::string_view kWatched = "watched";
+constexpr std::array<std::string_view, 4> kNoiseColumns = {"noise_dbfs", "noise_rise_db", "noise_db_spl",
+                                                           "noise_repeats"};
 
 // Columns the reader needs; level_db is only ever derived from level_dbfs.
 enum EColumn { Ear, Frequency, LevelDbfs, Method, Flag, RecordedAt, ColumnCount };
@@ -99,6 +104,7 @@ struct GuidedHeader {
     std::optional<int> nCatchTrials;
     std::optional<std::pair<int, double>> retest;
     std::optional<double> dMedianResponseMs;
+    bool bNoiseWatched = false;
 };
 
 struct Header {
@@ -186,6 +192,8 @@ bool ReadGuidedLine(std::string_view key, std::string_view value, GuidedHeader& 
         bRead = (guided.retest = ParseRetest(value)).has_value();
     else if (key == kGuidedMedian)
         bRead = (guided.dMedianResponseMs = ParseMedian(value)).has_value();
+    else if (key == kGuidedRoomNoise)
+        bRead = guided.bNoiseWatched = value == kWatched;
     else
         return false;
     guided.bPresent = true;
@@ -262,6 +270,22 @@ void WriteGuidedHeader(std::ostream& out, const GuidedFigures& guided)
     }
     if (guided.dMedianResponseMs)
         out << "# " << kGuidedMedian << ": " << std::lround(*guided.dMedianResponseMs) << '\n';
+    if (guided.bNoiseWatched)
+        out << "# " << kGuidedRoomNoise << ": " << kWatched << '\n';
+}
+
+// The noise beside a watched guided row; empty on the others.
+std::string NoiseColumns(const ResultRecord& record, const GuidedFigures& guided)
+{
+    const auto counts = guided.counts.find({record.nEar, record.nFrequency});
+    if (record.method != EMethod::Guided || counts == guided.counts.end() || !counts->second.noise)
+        return ",,,,";
+    const ThresholdNoise& noise = *counts->second.noise;
+    // Rounded first: a rise of −0.04 dB is written 0.0, not −0.0.
+    const double dRise = std::round(noise.dRiseDb * 10.0) / 10.0;
+    return ',' + OneDecimal(noise.dMedianDbfs) + ',' + OneDecimal(dRise) + ',' +
+           (noise.dMedianDbSpl ? OneDecimal(*noise.dMedianDbSpl) : std::string()) + ',' +
+           std::to_string(noise.nRepeats);
 }
 
 // The trailing columns of a guided row; empty on the others.
@@ -299,6 +323,7 @@ bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::
 struct GuidedColumnsAt {
     std::optional<std::size_t> ascents;
     std::optional<std::size_t> responses;
+    std::array<std::optional<std::size_t>, kNoiseColumns.size()> noise;
 };
 
 std::string_view FieldAt(const std::vector<std::string>& fields, std::optional<std::size_t> column)
@@ -321,6 +346,36 @@ bool ReadGuidedCounts(const std::vector<std::string>& fields, const GuidedColumn
         return false;
     if (guided)
         guided->counts[{record.nEar, record.nFrequency}] = {*nAscents, *nResponses};
+    return true;
+}
+
+// False for a noise that is no level or count, or on a row without counts.
+bool ReadNoise(const std::vector<std::string>& fields, const GuidedColumnsAt& columns, const ResultRecord& record,
+               std::optional<GuidedFigures>& guided)
+{
+    const std::string_view median = FieldAt(fields, columns.noise[0]);
+    const std::string_view rise = FieldAt(fields, columns.noise[1]);
+    const std::string_view spl = FieldAt(fields, columns.noise[2]);
+    const std::string_view repeats = FieldAt(fields, columns.noise[3]);
+    if (median.empty() && rise.empty() && spl.empty() && repeats.empty())
+        return true;
+    ThresholdNoise noise;
+    const std::optional<double> dMedian = ParseNumber<double>(median);
+    const std::optional<double> dRise = ParseNumber<double>(rise);
+    const std::optional<int> nRepeats = ParseCount(repeats);
+    if (!dMedian || !std::isfinite(*dMedian) || !dRise || !std::isfinite(*dRise) || !nRepeats)
+        return false;
+    if (!spl.empty() && !(noise.dMedianDbSpl = ParseNumber<double>(spl)))
+        return false;
+    noise.dMedianDbfs = *dMedian;
+    noise.dRiseDb = *dRise;
+    noise.nRepeats = *nRepeats;
+    if (!guided)
+        return true;
+    const auto counts = guided->counts.find({record.nEar, record.nFrequency});
+    if (counts == guided->counts.end())
+        return false;
+    counts->second.noise = noise;
     return true;
 }
 
@@ -382,6 +437,7 @@ std::optional<GuidedFigures> GuidedOf(const GuidedHeader& header)
     guided.bFalseAlarmFlag = TooManyFalseAlarms(guided.nFalseAlarms, guided.nCatchTrials);
     guided.bRetestFlag = guided.retest && IsRetestFlagged(guided.retest->second);
     guided.bRetestAsk = guided.retest && IsRetestAsked(guided.retest->second);
+    guided.bNoiseWatched = header.bNoiseWatched;
     return guided;
 }
 
@@ -422,13 +478,19 @@ std::string SessionToCsv(const CResultSession& session)
     out << RESULT_COLUMNS;
     if (session.m_guided)
         out << ',' << kAscents << ',' << kResponses;
+    const bool bNoise = session.m_guided && session.m_guided->bNoiseWatched;
+    if (bNoise) {
+        for (std::string_view name : kNoiseColumns)
+            out << ',' << name;
+    }
     out << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
             << OneDecimal(record.LevelDb()) << ',' << MethodName(record.method) << ','
             << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ',' << SliderField(record) << ','
             << LevelDbHlCell(record, info)
-            << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "") << '\n';
+            << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "")
+            << (bNoise ? NoiseColumns(record, *session.m_guided) : "") << '\n';
     }
     return out.str();
 }
@@ -467,14 +529,17 @@ CsvReadResult SessionFromCsv(const std::string& text)
             session.emplace(InfoOf(header));
             session->m_guided = GuidedOf(header.guided);
             nLevelDbHl = FindOptionalColumn(fields, kLevelDbHl);
-            guidedColumns = {FindOptionalColumn(fields, kAscents), FindOptionalColumn(fields, kResponses)};
+            guidedColumns = {FindOptionalColumn(fields, kAscents), FindOptionalColumn(fields, kResponses), {}};
+            for (std::size_t i = 0; i < kNoiseColumns.size(); ++i)
+                guidedColumns.noise[i] = FindOptionalColumn(fields, kNoiseColumns[i]);
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
             return Failure(std::to_string(nLine) + " 行目の列が足りません");
         std::optional<ResultRecord> record = ReadRow(fields, *columns);
         if (!record || !ReadSliderField(fields, sliderColumn, *record) ||
-            !ReadGuidedCounts(fields, guidedColumns, *record, session->m_guided))
+            !ReadGuidedCounts(fields, guidedColumns, *record, session->m_guided) ||
+            !ReadNoise(fields, guidedColumns, *record, session->m_guided))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
         if (session->m_info.profile)

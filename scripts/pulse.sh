@@ -36,3 +36,33 @@ stop_pulse() {
   [ -n "${PULSE_DIR:-}" ] && rm -rf "$PULSE_DIR"
   PULSE_DIR=
 }
+
+# Optional, after start_pulse: a "room" the program can listen to. A second
+# null sink stands for the room's air and a remapped source over its monitor
+# for the microphone: a real source, not a monitor, made the default one. A
+# test plays noise into the room with
+#   pacat --playback -d "$VELMORA_TEST_ROOM_SINK" ...
+# Without it the default source is the output's own monitor: no microphone.
+start_room() {
+  local room="${VELMORA_TEST_SINK}_room" mic="${VELMORA_TEST_SINK}_mic"
+  pactl load-module module-null-sink sink_name="$room" rate="${VELMORA_TEST_SINK_RATE}" channels=1 format=s16le \
+    >/dev/null || return 1
+  pactl load-module module-remap-source source_name="$mic" master="$room.monitor" channels=1 \
+    >/dev/null || return 1
+  pactl set-default-source "$mic"
+  # The default sink stays the program's output.
+  pactl set-default-sink "$VELMORA_TEST_SINK"
+  export VELMORA_TEST_ROOM_SINK="$room" VELMORA_TEST_MIC="$mic"
+}
+
+# Takes the room away again: the output's monitor is the default source once more.
+stop_room() {
+  local room="${VELMORA_TEST_SINK}_room" mic="${VELMORA_TEST_SINK}_mic" id
+  for id in $(pactl list short modules | awk -v a="source_name=$mic" -v b="sink_name=$room" \
+      'index($0, a) || index($0, b) {print $1}' | sort -rn); do
+    # The source first: the room's sink takes its source with it.
+    pactl unload-module "$id" 2>/dev/null || true
+  done
+  pactl set-default-source "$VELMORA_TEST_SINK.monitor"
+  unset VELMORA_TEST_ROOM_SINK VELMORA_TEST_MIC
+}

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "CMicrophone.h"
 #include "CProfileStore.h"
 #include "CResultsKeeper.h"
 #include "ProfileOffsets.h"
@@ -26,6 +27,7 @@ namespace {
 enum EColumn { FrequencyColumn, RetsplColumn, SplColumn, PlayColumn };
 
 const QString kTitle = QStringLiteral("校正");
+constexpr std::int64_t LISTEN_NS = 5'000'000'000;
 
 QLabel* WrappedLabel(const QString& text)
 {
@@ -58,7 +60,8 @@ std::optional<double> ParseLevel(QString text)
 
 CCalibrationDlg::CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound,
                                  std::function<void(const ProfileKey&)> onSaved, QWidget* parent)
-    : QDialog(parent), m_pKeeper(pKeeper), m_sound(std::move(sound)), m_onSaved(std::move(onSaved))
+    : QDialog(parent), m_pKeeper(pKeeper), m_sound(std::move(sound)), m_onSaved(std::move(onSaved)),
+      m_pListenTimer(new QTimer(this))
 {
     setWindowTitle(kTitle);
     auto* layout = new QVBoxLayout(this);
@@ -71,6 +74,7 @@ CCalibrationDlg::CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound,
     auto* tabs = new QTabWidget;
     tabs->addTab(BuildSplPage(), QStringLiteral("騒音計で校正"));
     tabs->addTab(BuildBiologicalPage(), QStringLiteral("聴取者で校正"));
+    tabs->addTab(BuildMicrophonePage(), QStringLiteral("マイクの校正"));
     layout->addWidget(tabs, 1);
     auto* files = new QHBoxLayout;
     auto* importButton = new QPushButton(QStringLiteral("読み込み…"));
@@ -142,6 +146,108 @@ QWidget* CCalibrationDlg::BuildBiologicalPage()
     connect(save, &QPushButton::clicked, this, [this] { OnSaveBiological(); });
     m_pListeners->setText(QStringLiteral("聴取者: 0 人"));
     return page;
+}
+
+QWidget* CCalibrationDlg::BuildMicrophonePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(WrappedLabel(QStringLiteral(
+        "騒音計をパソコンのマイクのすぐそばに置きます。部屋の騒音か、換気扇などの一定の音を鳴らしたまま"
+        "「聞く」を押すと、マイクで 5 秒間聞きます。そのあいだの騒音計の値 (dB SPL、周波数重み付けは Z "
+        "または C) を入力して「保存」を押すと、いま使われている校正にマイクの校正が加わります。"
+        "これでガイド付き測定の騒音の確認が、許容値と比べた判定になります。")));
+    auto* form = new QFormLayout;
+    m_pMeter = new QLineEdit;
+    form->addRow(QStringLiteral("騒音計の値 (dB SPL):"), m_pMeter);
+    layout->addLayout(form);
+    m_pMicrophoneNote = WrappedLabel({});
+    layout->addWidget(m_pMicrophoneNote);
+    layout->addStretch();
+    auto* listen = new QPushButton(QStringLiteral("聞く"));
+    QPushButton* save = AddSaveRow(layout, listen);
+    connect(listen, &QPushButton::clicked, this, [this] { OnListen(); });
+    connect(save, &QPushButton::clicked, this, [this] { OnSaveMicrophone(); });
+    m_pListenTimer->setInterval(100);
+    connect(m_pListenTimer, &QTimer::timeout, this, [this] { ListenTick(); });
+    return page;
+}
+
+// A microphone the guided test is listening through is only read, never restarted.
+void CCalibrationDlg::OnListen()
+{
+    if (m_pMicrophone == nullptr) {
+        m_pMicrophoneNote->setText(QStringLiteral("マイクを使えません。"));
+        return;
+    }
+    m_bStartedMicrophone = m_pMicrophone->State() != EMicrophoneState::Listening;
+    if (m_bStartedMicrophone)
+        m_pMicrophone->Start();
+    m_dMicrophoneDbfs.reset();
+    m_nListenFromNs = 0;
+    m_pMicrophoneNote->setText(QStringLiteral("マイクを準備しています…"));
+    m_pListenTimer->start();
+}
+
+void CCalibrationDlg::ListenTick()
+{
+    const EMicrophoneState state = m_pMicrophone->State();
+    if (state == EMicrophoneState::Starting)
+        return;
+    if (state != EMicrophoneState::Listening) {
+        m_pListenTimer->stop();
+        m_pMicrophoneNote->setText(QStringLiteral("マイクが見つかりません。マイクをつないで、もう一度「聞く」を押してください。"));
+        return;
+    }
+    const std::int64_t nNow = CMicrophone::NowNs();
+    if (m_nListenFromNs == 0)
+        m_nListenFromNs = nNow;
+    if (nNow - m_nListenFromNs < LISTEN_NS) {
+        m_pMicrophoneNote->setText(QStringLiteral("聞いています…"));
+        return;
+    }
+    m_pListenTimer->stop();
+    const std::optional<BandLevels> levels = m_pMicrophone->History().Mean(m_nListenFromNs, nNow);
+    m_microphoneSource = m_pMicrophone->SourceName();
+    if (levels)
+        m_dMicrophoneDbfs = TotalDbfs(*levels, m_pMicrophone->Rate());
+    if (m_bStartedMicrophone)
+        m_pMicrophone->Stop();
+    m_pMicrophoneNote->setText(m_dMicrophoneDbfs
+                                   ? QStringLiteral("マイク (%1) の値: %2 dBFS。騒音計の値を入力して「保存」を押してください。")
+                                         .arg(QString::fromStdString(m_microphoneSource))
+                                         .arg(*m_dMicrophoneDbfs, 0, 'f', 1)
+                                   : QStringLiteral("マイクから音が届きません。"));
+}
+
+// Into the profile in use, rewritten in its own file: everything else in it stays.
+void CCalibrationDlg::OnSaveMicrophone()
+{
+    const std::optional<double> dMeter = ParseLevel(m_pMeter->text());
+    const auto& found = m_pKeeper->m_found;
+    QString problem;
+    if (!m_dMicrophoneDbfs)
+        problem = QStringLiteral("先に「聞く」でマイクの音を聞いてください。");
+    else if (!dMeter)
+        problem = QStringLiteral("騒音計の値を入力してください。");
+    else if (!found || !found->choice.profile)
+        problem = QStringLiteral("いまの出力先と音量で使われている校正がありません。先にヘッドホンを校正してください。");
+    if (!problem.isEmpty()) {
+        QMessageBox::warning(this, kTitle, problem);
+        return;
+    }
+    CalibrationProfile profile = *found->choice.profile;
+    profile.microphone = MicrophoneCalibration{m_microphoneSource, *dMeter - *m_dMicrophoneDbfs};
+    const CProfileStore store(CProfileStore::DefaultFolder());
+    for (const ProfileEntry& entry : store.List()) {
+        if (entry.read.profile && KeyOf(*entry.read.profile) == KeyOf(profile) && store.Save(profile, entry.path)) {
+            QMessageBox::information(this, kTitle, QStringLiteral("マイクの校正を保存しました。"));
+            if (m_onSaved)
+                m_onSaved(KeyOf(profile));
+            return;
+        }
+    }
+    QMessageBox::warning(this, kTitle, QStringLiteral("マイクの校正を保存できませんでした。"));
 }
 
 void CCalibrationDlg::UpdateOutput()
@@ -291,7 +397,12 @@ void CCalibrationDlg::OnExport()
 
 void CCalibrationDlg::hideEvent(QHideEvent* pEvent)
 {
-    // A tone never outlives the window that started it.
+    // A tone never outlives the window that started it, nor does its listening.
     m_sound.stop();
+    if (m_pListenTimer->isActive()) {
+        m_pListenTimer->stop();
+        if (m_bStartedMicrophone)
+            m_pMicrophone->Stop();
+    }
     QDialog::hideEvent(pEvent);
 }

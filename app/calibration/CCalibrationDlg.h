@@ -3,12 +3,17 @@
 // a sound level meter or from listeners who hear normally, and imports or exports
 // profile files. Not modal: tones play while it is open.
 #include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <functional>
 #include <vector>
 
 #include "CalibrationProfile.h"
 #include "ProfileChoice.h"
 
+class CMicrophone;
 class CResultsKeeper;
 class QCheckBox;
 class QLabel;
@@ -32,6 +37,13 @@ public:
     void OnSaveBiological();
     void OnImport();
     void OnExport();
+    void OnListen();
+    void OnSaveMicrophone();
+
+    // The room's microphone, when the program has one: its step measures it.
+    CMicrophone* m_pMicrophone = nullptr;
+    QLineEdit* m_pMeter;       // the meter's dB SPL of the room beside the microphone
+    QLabel* m_pMicrophoneNote; // what the microphone heard
 
     QLineEdit* m_pName;
     QTableWidget* m_pTable; // frequency, RETSPL, the meter's dB SPL
@@ -47,6 +59,8 @@ protected:
 private:
     QWidget* BuildSplPage();
     QWidget* BuildBiologicalPage();
+    QWidget* BuildMicrophonePage();
+    void ListenTick();
     void UpdateOutput();
     // The profile's common fields from the window and the output in use; false
     // (after a message) when the output or its volume is not known.
@@ -56,4 +70,10 @@ private:
     CResultsKeeper* m_pKeeper;
     Sound m_sound;
     std::function<void(const ProfileKey&)> m_onSaved;
+    QTimer* m_pListenTimer;
+    std::int64_t m_nListenFromNs = 0;
+    bool m_bStartedMicrophone = false;
+    // What the microphone heard over its seconds of listening, and from which source.
+    std::optional<double> m_dMicrophoneDbfs;
+    std::string m_microphoneSource;
 };

@@ -15,13 +15,16 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedTextPage.h"
 #include "CHearingSummary.h"
-#include "ReportBuilder.h"
+#include "CMicrophone.h"
+#include "CRoomCheckPage.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
 #include "MessageBox.h"
+#include "ReportBuilder.h"
+#include "RoomTexts.h"
 #include "SafetyCap.h"
 
 namespace {
@@ -65,6 +68,8 @@ CGuidedDlg::~CGuidedDlg()
 {
     m_timer.stop();
     m_sound.End();
+    if (m_pMicrophone != nullptr)
+        m_pMicrophone->Stop();
 }
 
 void CGuidedDlg::BuildPages()
@@ -80,6 +85,7 @@ void CGuidedDlg::BuildPages()
         QStringLiteral("1000 Hz の音が左右の耳に交互に鳴ります。はっきり聞こえて、うるさくない音量に"
                        "パソコンの音量を合わせてください。測定中は音量を変えないでください。"),
         QStringLiteral("次へ"));
+    m_pRoomCheck = new CRoomCheckPage;
     m_pEarCheck = new CEarCheckPage;
     m_pSetup = new CGuidedSetupPage;
     m_pSearch = new CSearchPage;
@@ -88,7 +94,8 @@ void CGuidedDlg::BuildPages()
     m_pRetestEar->hide();
     for (QWidget* page : {static_cast<QWidget*>(m_pInstructions), static_cast<QWidget*>(m_pVolume),
                           static_cast<QWidget*>(m_pEarCheck), static_cast<QWidget*>(m_pSetup),
-                          static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pSummary)})
+                          static_cast<QWidget*>(m_pSearch), static_cast<QWidget*>(m_pSummary),
+                          static_cast<QWidget*>(m_pRoomCheck)})
         m_pPages->addWidget(page);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pPages);
@@ -99,6 +106,8 @@ void CGuidedDlg::ConnectHandlers()
 {
     connect(m_pInstructions->m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
     connect(m_pVolume->m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_pRoomCheck->m_pNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_pRoomCheck->m_pAgain, &QPushButton::clicked, this, [this] { EnterRoomCheck(); });
     connect(m_pEarCheck->m_pLeft, &QPushButton::clicked, this, [this] { OnEarAnswer(GUIDED_EAR_LEFT); });
     connect(m_pEarCheck->m_pRight, &QPushButton::clicked, this, [this] { OnEarAnswer(GUIDED_EAR_RIGHT); });
     connect(m_pSetup->m_pStart, &QPushButton::clicked, this, [this] { OnStart(); });
@@ -135,6 +144,9 @@ void CGuidedDlg::OnNext()
     if (m_pPages->currentIndex() == Instructions) {
         if (!StartSound())
             return;
+        // Listening starts now, so the room check finds the microphone ready.
+        if (m_pMicrophone != nullptr)
+            m_pMicrophone->Start();
         ShowPage(Volume);
         m_pVolume->m_pNote->setText(QStringLiteral("出力先を確かめています…"));
         LookUpOutput();
@@ -142,13 +154,34 @@ void CGuidedDlg::OnNext()
         m_nToneEar = GUIDED_EAR_RIGHT;
         m_timer.start();
     } else if (m_pPages->currentIndex() == Volume) {
-        if (!StartSound())
-            return;
-        ShowPage(EarCheck);
-        m_nRightAnswers = 0;
-        m_pEarCheck->m_pStatus->clear();
-        PlayEarCheckTone();
+        const bool bMicrophone = m_pMicrophone != nullptr && m_pMicrophone->State() != EMicrophoneState::None;
+        if (bMicrophone)
+            EnterRoomCheck();
+        else
+            EnterEarCheck();
+    } else if (m_pPages->currentIndex() == RoomCheck && m_pRoomCheck->m_pNext->isEnabled()) {
+        EnterEarCheck();
     }
+}
+
+// Silence while the room is listened to.
+void CGuidedDlg::EnterRoomCheck()
+{
+    m_sound.End();
+    ShowPage(RoomCheck);
+    const auto& found = m_pKeeper->m_found;
+    m_pRoomCheck->Begin(m_pMicrophone, found && found->choice.profile ? found->choice.profile->microphone : std::nullopt);
+    m_timer.start();
+}
+
+void CGuidedDlg::EnterEarCheck()
+{
+    if (!StartSound())
+        return;
+    ShowPage(EarCheck);
+    m_nRightAnswers = 0;
+    m_pEarCheck->m_pStatus->clear();
+    PlayEarCheckTone();
 }
 
 void CGuidedDlg::OnTick()
@@ -156,6 +189,8 @@ void CGuidedDlg::OnTick()
     if (m_pPages->currentIndex() == Volume) {
         LookUpOutput();
         PlayVolumeTone();
+    } else if (m_pPages->currentIndex() == RoomCheck) {
+        m_pRoomCheck->Tick();
     } else if (m_pPages->currentIndex() == EarCheck) {
         if (m_sound.Position() >= m_nNextTone)
             PlayEarCheckTone();
@@ -267,6 +302,7 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_dRecordedRetest.reset();
     m_unread.reset();
     m_bPaused = false;
+    StartWatch();
     m_pSearch->ShowPaused(false);
     m_pSearch->ShowVolumeMismatch(VolumeMismatch());
     ShowPage(Search);
@@ -274,9 +310,61 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     m_timer.start();
 }
 
+// With the room check's levels as the start; levels become hearing levels
+// through the output's profile, when there is one.
+void CGuidedDlg::StartWatch()
+{
+    m_roomWatch.reset();
+    m_bWatching = false;
+    m_pSearch->ShowRoomNote(QString());
+    const std::optional<BandLevels>& baseline = m_pRoomCheck->Baseline();
+    if (m_pMicrophone == nullptr || !baseline)
+        return;
+    if (m_pMicrophone->State() != EMicrophoneState::Listening)
+        m_pMicrophone->Start(); // stopped after the last test
+    const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+    m_roomWatch.emplace(*baseline, m_pRoomCheck->BaselineRate(), m_pRoomCheck->MicOffsetDb(),
+                        profile ? profile->offsetsDb : FrequencyTable{});
+    m_bWatching = true;
+}
+
+// False while the next presentation must wait for the room.
+bool CGuidedDlg::WatchRoom()
+{
+    if (!m_bWatching)
+        return true;
+    if (m_pMicrophone->TakeLoss()) {
+        m_bWatching = false;
+        m_pSearch->ShowRoomNote(QStringLiteral("マイクが使えなくなりました。ここからは周囲の騒音を確認せずに続けます。"));
+        return true;
+    }
+    if (m_pMicrophone->State() != EMicrophoneState::Listening)
+        return true;
+    switch (m_roomWatch->Step(m_pMicrophone->History(), *m_procedure, m_sound.Position(),
+                              static_cast<int>(m_sound.Frames(1.0)), CMicrophone::NowNs())) {
+    case CRoomWatch::EStep::Go:
+        return true;
+    case CRoomWatch::EStep::Pause:
+        OnNoisePause();
+        return false;
+    case CRoomWatch::EStep::Hold:
+    case CRoomWatch::EStep::Repeated:
+        break;
+    }
+    return false;
+}
+
+void CGuidedDlg::OnNoisePause()
+{
+    OnPause();
+    m_pSearch->ShowPaused(true, QStringLiteral("騒音のため一時停止しました。"));
+}
+
 void CGuidedDlg::AdvanceSearch()
 {
     ReadPlayedLevel();
+    if (!WatchRoom())
+        return;
     if (auto presentation = m_procedure->Next(m_sound.Position())) {
         const GuidedPresentation& p = *presentation;
         if (!ConfirmLoud(p))
@@ -358,8 +446,19 @@ void CGuidedDlg::RecordResults()
 void CGuidedDlg::HandOver()
 {
     const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
-    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)),
-                               GuidedFiguresOf(*m_procedure), nOnlyEar);
+    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)), Figures(), nOnlyEar);
+}
+
+// The procedure's figures with the room's noise beside each threshold.
+GuidedFigures CGuidedDlg::Figures() const
+{
+    GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    figures.bNoiseWatched = m_roomWatch.has_value();
+    if (m_roomWatch) {
+        for (auto& [channel, counts] : figures.counts)
+            counts.noise = m_roomWatch->Watch().NoiseOf(channel.first, channel.second);
+    }
+    return figures;
 }
 
 void CGuidedDlg::OnHeard()
@@ -397,6 +496,8 @@ void CGuidedDlg::Finish()
 {
     m_timer.stop();
     m_sound.End();
+    if (m_pMicrophone != nullptr)
+        m_pMicrophone->Stop();
     m_bPaused = false;
     if (!m_procedure)
         return;
@@ -417,7 +518,7 @@ void CGuidedDlg::ShowSummary()
     AppendLines(lines, report.guidedLines);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
-    const GuidedFigures figures = GuidedFiguresOf(*m_procedure);
+    const GuidedFigures figures = Figures();
     if (m_procedure->Thresholds().empty()) {
         lines << QStringLiteral("しきい値はまだ求められていません。");
     } else {
@@ -425,6 +526,7 @@ void CGuidedDlg::ShowSummary()
         AppendLines(lines, report.verdicts);
         lines << QString();
         AppendLines(lines, report.details.reliability);
+        AppendLines(lines, report.details.noise);
     }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
     const bool bAsk = figures.bRetestAsk && figures.retest;
@@ -499,5 +601,7 @@ void CGuidedDlg::reject()
         Finish();
     m_timer.stop();
     m_sound.End();
+    if (m_pMicrophone != nullptr)
+        m_pMicrophone->Stop();
     QDialog::reject();
 }

@@ -15,11 +15,14 @@
 
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
+#include "CRoomWatch.h"
 
 class CEarCheckPage;
 class CGuidedSetupPage;
 class CGuidedTextPage;
+class CMicrophone;
 class CResultsKeeper;
+class CRoomCheckPage;
 class CSearchPage;
 class CStereoSynthesis;
 class QPushButton;
@@ -53,10 +56,14 @@ public:
     // itself; both shared with the channels, so one answer covers the session.
     std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
     std::function<bool()> m_askLoud;
+    // The room's microphone, when the owner has one: the room check before the
+    // ear check and the watch during the search. Without it the noise is not checked.
+    CMicrophone* m_pMicrophone = nullptr;
 
     QStackedWidget* m_pPages;
     CGuidedTextPage* m_pInstructions;
     CGuidedTextPage* m_pVolume;
+    CRoomCheckPage* m_pRoomCheck;
     CEarCheckPage* m_pEarCheck;
     CGuidedSetupPage* m_pSetup;
     CSearchPage* m_pSearch;
@@ -69,7 +76,8 @@ protected:
     void reject() override;
 
 private:
-    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary };
+    // By index in m_pPages; the room check, added later, comes after Volume in the flow.
+    enum EPage { Instructions, Volume, EarCheck, Setup, Search, Summary, RoomCheck };
 
     void BuildPages();
     void ConnectHandlers();
@@ -78,6 +86,12 @@ private:
     void OnTick();
     void PlayVolumeTone();
     void PlayEarCheckTone();
+    void EnterRoomCheck();
+    void EnterEarCheck();
+    void StartWatch();
+    bool WatchRoom();
+    void OnNoisePause();
+    GuidedFigures Figures() const;
     void LookUpOutput();
     QString VolumeMismatch() const;
     void AdvanceSearch();
@@ -109,4 +123,7 @@ private:
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
     std::optional<double> m_dRecordedRetest;
+    // The watch over the search; kept after a lost microphone for the noise found so far.
+    std::optional<CRoomWatch> m_roomWatch;
+    bool m_bWatching = false;
 };

@@ -15,13 +15,17 @@ CSearchPage::CSearchPage(QWidget* parent)
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
+      m_pRoomNote(new QLabel),
       m_pPauseBox(new QWidget),
+      m_pPauseReason(new QLabel),
       m_pResume(MakeGuidedButton(QStringLiteral("再開"))),
       m_pStop(MakeGuidedButton(QStringLiteral("中止")))
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pCurrent);
     layout->addWidget(m_pVolumeNote);
+    m_pRoomNote->setWordWrap(true);
+    layout->addWidget(m_pRoomNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
                                            "Esc キーで一時停止します。"));
     hint->setWordWrap(true);
@@ -34,16 +38,18 @@ CSearchPage::CSearchPage(QWidget* parent)
     m_pHeard->setFont(font);
     layout->addWidget(m_pHeard, 1);
     auto* pause = new QHBoxLayout(m_pPauseBox);
-    pause->addWidget(new QLabel(QStringLiteral("一時停止中です。")), 1);
+    pause->addWidget(m_pPauseReason, 1);
     pause->addWidget(m_pResume);
     pause->addWidget(m_pStop);
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
     ShowVolumeMismatch(QString());
+    ShowRoomNote(QString());
 }
 
-void CSearchPage::ShowPaused(bool bPaused)
+void CSearchPage::ShowPaused(bool bPaused, const QString& reason)
 {
+    m_pPauseReason->setText(reason);
     m_pPauseBox->setVisible(bPaused);
     m_pHeard->setEnabled(!bPaused);
 }
@@ -52,4 +58,10 @@ void CSearchPage::ShowVolumeMismatch(const QString& text)
 {
     m_pVolumeNote->setText(text);
     m_pVolumeNote->setVisible(!text.isEmpty());
+}
+
+void CSearchPage::ShowRoomNote(const QString& text)
+{
+    m_pRoomNote->setText(text);
+    m_pRoomNote->setVisible(!text.isEmpty());
 }

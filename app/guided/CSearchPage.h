@@ -1,6 +1,7 @@
 #pragma once
 // The threshold search: the large 聞こえた button, where the test stands, and
 // the pause box with 再開 / 中止.
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -11,7 +12,10 @@ class CSearchPage : public QWidget {
 public:
     explicit CSearchPage(QWidget* parent = nullptr);
 
-    void ShowPaused(bool bPaused);
+    // The pause box says why: Escape, or the room's noise.
+    void ShowPaused(bool bPaused, const QString& reason = QStringLiteral("一時停止中です。"));
+    // A line about the room (the microphone was lost); hidden when empty.
+    void ShowRoomNote(const QString& text);
     // Hidden when empty.
     void ShowVolumeMismatch(const QString& text);
 
@@ -20,7 +24,9 @@ public:
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;
     QPushButton* m_pHeard;
+    QLabel* m_pRoomNote;
     QWidget* m_pPauseBox;
+    QLabel* m_pPauseReason;
     QPushButton* m_pResume;
     QPushButton* m_pStop;
 };

@@ -341,6 +341,7 @@ void CVelmoraDlg::OpenGuidedTest()
             return LoudLevelCleared(nFrequency, dLevelDbfs);
         };
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
+        m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
@@ -360,6 +361,7 @@ void CVelmoraDlg::OpenCalibration()
             [this] { StopSteadyTone(); }};
         m_pCalibrationDlg = new CCalibrationDlg(
             m_pResults, std::move(sound), [this](const ProfileKey& saved) { m_pFinder->Find(saved); }, this);
+        m_pCalibrationDlg->m_pMicrophone = m_pMicrophone;
     }
     m_pCalibrationDlg->show();
     m_pCalibrationDlg->raise();

@@ -20,6 +20,7 @@
 class CCalibrationDlg;
 class CConfigControl;
 class CGuidedDlg;
+class CMicrophone;
 class CProfileFinder;
 class CResultsDlg;
 class CResultsKeeper;
@@ -128,6 +129,8 @@ public:
     // From the command line, set before the window runs.
     StartOptions m_startOptions;
     CGuidedDlg* m_pGuidedDlg;
+    // The room's microphone for the guided test; none in tests of the window alone.
+    CMicrophone* m_pMicrophone = nullptr;
     // Looks up the output, its volume and the calibration profile off the window thread.
     CProfileFinder* m_pFinder;
     // Asks whether a loud tone may play; a test puts its own answer here.

@@ -111,7 +111,8 @@ double DrawDetails(QPainter& painter, double y, double dWidth, const ReportDetai
     if (details.reliability.empty())
         return y;
     y = DrawLine(painter, y, dWidth, QStringLiteral("ガイド付き測定の信頼性"));
-    return DrawLines(painter, y, dWidth, details.reliability);
+    y = DrawLines(painter, y, dWidth, details.reliability);
+    return DrawLines(painter, y, dWidth, details.noise);
 }
 
 // The lower half: the table with any differences and its legend, the averages,

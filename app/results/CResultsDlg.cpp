@@ -256,7 +256,9 @@ void CResultsDlg::Refresh()
     const CResultSession& session = m_pKeeper->m_session;
     const ReportModel model = BuildReport(session, Baseline());
     m_pView->SetChart(model.chart);
-    m_pDetails->setText(CResultSummary::Lines(model.details.lines));
+    std::vector<std::string> details = model.details.lines;
+    details.insert(details.end(), model.details.noise.begin(), model.details.noise.end());
+    m_pDetails->setText(CResultSummary::Lines(details));
     FillTable(model.table);
     ShowLine(m_pLegend, CResultSummary::Lines(model.legend));
     m_pAverages->setText(CResultSummary::Text(model.averages));

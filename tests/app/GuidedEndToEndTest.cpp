@@ -26,6 +26,7 @@
 #include "CMonitorCapture.h"
 #include "CProgram.h"
 #include "CSinkListener.h"
+#include "GuidedRun.h"
 #include "SessionCsv.h"
 #include "SoundOutputState.h"
 
@@ -43,73 +44,6 @@ const CSinkListener::Thresholds LISTENER = {
 constexpr double MAX_ABOVE_DB = 5.5;
 // A 健診 test of four thresholds and the retest takes about two minutes.
 constexpr auto SEARCH_LIMIT = seconds(300);
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Press(const std::string& window, const std::string& key)
-{
-    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
-}
-
-// A person takes a moment between hearing and pressing.
-void React(std::mt19937& rng)
-{
-    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
-}
-
-// Where a person clicks the choice 健診 in the guided window: the same window laid out off screen.
-QPoint ScreeningChoice()
-{
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
-    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
-    probe.setAttribute(Qt::WA_DontShowOnScreen);
-    probe.show();
-    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
-    // On its label: the button is as wide as its box, but only the circle and the label take a click.
-    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
-}
-
-std::size_t GuidedCount(const CResultSession& session)
-{
-    std::size_t nCount = 0;
-    for (const ResultRecord& record : session.m_results)
-        nCount += record.method == EMethod::Guided ? 1 : 0;
-    return nCount;
-}
-
-// The session file's text once it holds a guided threshold for every one of
-// the listener's ears and frequencies; empty while it does not.
-std::string CompleteSession(const std::filesystem::path& folder)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".csv")
-            continue;
-        const std::string text = ReadText(entry.path());
-        const CsvReadResult read = SessionFromCsv(text);
-        if (read.session && GuidedCount(*read.session) >= LISTENER.size())
-            return text;
-    }
-    return {};
-}
-
-// The number after a header line's name; NaN without the line.
-double HeaderNumber(const std::string& text, const std::string& name)
-{
-    const std::size_t at = text.find("\n# " + name + ": ");
-    if (at == std::string::npos)
-        return std::nan("");
-    std::string value = text.substr(at + name.size() + 5, text.find('\n', at + 1) - at - name.size() - 5);
-    if (const std::size_t colon = value.find(':'); colon != std::string::npos)
-        value = value.substr(colon + 1);
-    return std::strtod(value.c_str(), nullptr);
-}
 
 void PrintTones(const std::vector<CSinkListener::Tone>& tones)
 {
@@ -168,7 +102,7 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     const std::filesystem::path folder = root / "data" / "vlm" / "results";
     const auto searchStarted = Clock::now();
     std::string text;
-    while ((text = CompleteSession(folder)).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
+    while ((text = CompleteSession(folder, LISTENER.size())).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
         if (listener.WaitForHeardTone(milliseconds(200))) {
             React(rng);
             Press(window, "space");
@@ -213,6 +147,8 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
                    std::fabs(t.dPeakDbfs - row->dLevelDbfs) <= 0.5;
         })) << "ear " << key.first << ", " << key.second << " Hz at " << row->dLevelDbfs << " dBFS";
     }
+    // No microphone (the default source is the sink's monitor): the noise was not checked.
+    EXPECT_EQ(text.find("guided_room_noise"), std::string::npos);
     // 信頼性: 良好: no false alarm, and the retest within 5 dB.
     EXPECT_EQ(HeaderNumber(text, "guided_false_alarms"), 0.0);
     // One trial in each ten is silent, and four thresholds take thirty trials at least.

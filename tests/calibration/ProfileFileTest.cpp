@@ -46,6 +46,7 @@ TEST(ProfileFileTest, RoundTripKeepsEveryFieldAndUnknownKeys)
 {
     CalibrationProfile profile = Biological();
     profile.bEstimatedFrom1000 = true;
+    profile.microphone = MicrophoneCalibration{"Built-in Audio Analog Stereo マイク", 121.5};
     profile.unknownKeys = {{"earphone_model", "HD 280"}, {"notes", {{"room", "quiet"}}}};
     const std::string text = ProfileToJson(profile);
     const ProfileReadResult read = ProfileFromJson(text);
@@ -59,6 +60,7 @@ TEST(ProfileFileTest, RoundTripKeepsEveryFieldAndUnknownKeys)
     EXPECT_EQ(back.offsets, profile.offsets);
     EXPECT_TRUE(back.bEstimatedFrom1000);
     EXPECT_EQ(back.listeners, profile.listeners);
+    EXPECT_EQ(back.microphone, profile.microphone);
     EXPECT_EQ(back.unknownKeys, profile.unknownKeys);
     EXPECT_EQ(ProfileToJson(back), text);
     EXPECT_NE(text.find("\"ヘッドホン A\""), std::string::npos) << "names stay readable";
@@ -77,12 +79,15 @@ TEST(ProfileFileTest, ReadsTheDocumentedExample)
     EXPECT_EQ(session.OffsetAt(1000), 67.5);
     EXPECT_EQ(session.OffsetAt(2000), std::nullopt);
     EXPECT_FALSE(read.profile->bEstimatedFrom1000);
+    EXPECT_FALSE(read.profile->microphone);
     EXPECT_NE(ProfileToJson(*read.profile).find("\"vendor\""), std::string::npos);
 }
 
 TEST(ProfileFileTest, DamagedFilesGiveNoProfile)
 {
-    const std::string good = ProfileToJson(Biological());
+    CalibrationProfile profile = Biological();
+    profile.microphone = MicrophoneCalibration{"Mic", 120.0};
+    const std::string good = ProfileToJson(profile);
     const auto replaced = [&](const std::string& from, const std::string& to) {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);
@@ -100,6 +105,8 @@ TEST(ProfileFileTest, DamagedFilesGiveNoProfile)
         replaced("\"4000\": 60.0", "\"4000\": null"),
         replaced("\"name\"", "\"title\""),
         replaced("\"thresholds_dbfs\"", "\"levels\""),
+        replaced("\"offset_db\": 120.0", "\"offset_db\": \"120\""),
+        replaced("\"source\": \"Mic\"", "\"source\": 3"),
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);

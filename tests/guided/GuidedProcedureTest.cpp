@@ -131,6 +131,35 @@ TEST(GuidedProcedureTest, APausedToneIsPlayedAgainAfterAFreshGap)
     EXPECT_GE(again.nStartFrame, nResume + RATE * 3 / 2);
 }
 
+// A trial spoilt by noise counts for nothing: neither its response nor, for a
+// catch trial, its false alarm.
+TEST(GuidedProcedureTest, ASpoiltTrialIsNotScoredAndIsPresentedAgainAfterAFreshGap)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 5);
+    std::int64_t nNow = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::optional<GuidedPresentation> p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        procedure.Started(p->nStartFrame);
+        ASSERT_EQ(procedure.Current()->nStartFrame, p->nStartFrame);
+        procedure.Press(p->nStartFrame + RATE / 2);
+        nNow = procedure.WindowEnd(*p);
+        EXPECT_EQ(nNow, WindowEnd(*p));
+        procedure.Repeat(nNow);
+        EXPECT_EQ(procedure.Current(), nullptr);
+        const std::optional<GuidedPresentation> again = procedure.Next(nNow);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->dLevelDbfs, p->dLevelDbfs);
+        EXPECT_GE(again->nStartFrame, nNow + RATE * 3 / 2);
+        procedure.Started(again->nStartFrame);
+        nNow = WindowEnd(*again);
+        procedure.Repeat(nNow);
+    }
+    EXPECT_EQ(procedure.Reliability().nFalseAlarms, 0);
+    EXPECT_EQ(procedure.Reliability().nCatchTrials, 0);
+    EXPECT_TRUE(procedure.Thresholds().empty());
+}
+
 TEST(GuidedProcedureTest, TestsEachEarInOrderWithTheRetestAfterTheFirstEar)
 {
     for (int nFirstEar : {GUIDED_EAR_RIGHT, GUIDED_EAR_LEFT}) {

@@ -291,3 +291,27 @@ TEST(ReportBuilderTest, AnyFrequencyOfTheSessionGetsItsColumnAndTheManagementGra
                              [](const std::string& line) { return Contains(line, "管理区分"); }))
         << "without 6000 Hz";
 }
+
+// A guided threshold measured while the room's noise rose is marked "≈" in the
+// table, with its reason and its legend, and the details say what the watch saw.
+TEST(ReportBuilderTest, AThresholdNearTheRoomsNoiseIsMarkedAndTheDetailsSayWhatTheWatchSaw)
+{
+    CResultSession session = Session({Result(EAR_RIGHT, 1000, -40.0, EMethod::Guided),
+                                      Result(EAR_RIGHT, 2000, -40.0, EMethod::Guided)});
+    session.m_guided = GuidedFigures{};
+    session.m_guided->bNoiseWatched = true;
+    session.m_guided->counts[{EAR_RIGHT, 1000}] = {3, 2, ThresholdNoise{-50.0, 8.0, std::nullopt, 2}};
+    session.m_guided->counts[{EAR_RIGHT, 2000}] = {3, 2, ThresholdNoise{-58.0, 1.0, std::nullopt, 1}};
+    const ReportModel model = BuildReport(session, nullptr);
+    const ReportRow& right = Row(model, ERowKind::Level, EAR_RIGHT);
+    EXPECT_EQ(right.cells[Column(model, 1000)], "20.0≈");
+    EXPECT_TRUE(Contains(right.tips[Column(model, 1000)], "≈ 周囲の騒音に近い状態で測りました。"));
+    EXPECT_EQ(right.cells[Column(model, 2000)], "20.0") << "a rise under 5 dB";
+    EXPECT_TRUE(std::any_of(model.legend.begin(), model.legend.end(),
+                            [](const std::string& line) { return Contains(line, "≈ 周囲の騒音に近い"); }));
+    EXPECT_EQ(model.details.noise, (std::vector<std::string>{"周囲の騒音: 確認済み (騒音のためやり直した試行 3 回)",
+                                                             "騒音に近いしきい値 (≈): 右耳 1000 Hz"}));
+
+    session.m_guided->bNoiseWatched = false;
+    EXPECT_EQ(BuildReport(session, nullptr).details.noise, (std::vector<std::string>{"周囲の騒音は確認していません"}));
+}

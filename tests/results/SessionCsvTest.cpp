@@ -208,6 +208,53 @@ TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)
     EXPECT_EQ(read.session->m_results[2].flag, EFlag::AboveRange);
 }
 
+// The room's noise beside each watched threshold comes back as written; a
+// threshold the microphone did not hear keeps none, and a noise that is no
+// level makes the file unreadable.
+TEST_F(SessionCsvTest, TheRoomsNoiseBesideEachGuidedThresholdIsWrittenAndReadBack)
+{
+    CResultSession session({kStart, 48000, 400, "Kopfhörer"});
+    session.Record({EAR_RIGHT, 1000, -35.0, EMethod::Guided, EFlag::Ok, kStart + 61});
+    session.Record({EAR_RIGHT, 4000, -40.0, EMethod::Guided, EFlag::Ok, kStart + 90});
+    session.Record({EAR_LEFT, 1000, -42.6, EMethod::Manual, EFlag::Ok, kStart + 120});
+    GuidedFigures guided;
+    guided.nCatchTrials = 2;
+    guided.bNoiseWatched = true;
+    guided.counts[{EAR_RIGHT, 1000}] = {3, 2, ThresholdNoise{-81.25, 1.5, 38.7, 2}};
+    guided.counts[{EAR_RIGHT, 4000}] = {2, 2, ThresholdNoise{-90.0, -0.04, std::nullopt, 0}};
+    session.m_guided = guided;
+
+    const std::string text = SessionToCsv(session);
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[7], "# guided_room_noise: watched");
+    EXPECT_EQ(lines[8], "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,slider_dbfs,level_db_hl,"
+                        "ascents,responses,noise_dbfs,noise_rise_db,noise_db_spl,noise_repeats");
+    EXPECT_EQ(lines[9], "left,1000,-42.6,17.4,manual,ok,2026-12-16T11:17:00+01:00,,,,,,,,");
+    EXPECT_EQ(lines[10], "right,1000,-35.0,25.0,guided,ok,2026-12-16T11:16:01+01:00,,,3,2,-81.2,1.5,38.7,2");
+    EXPECT_EQ(lines[11], "right,4000,-40.0,20.0,guided,ok,2026-12-16T11:16:30+01:00,,,2,2,-90.0,0.0,,0");
+
+    const CsvReadResult read = SessionFromCsv(text);
+    ASSERT_TRUE(read.session) << read.error;
+    ASSERT_TRUE(read.session->m_guided);
+    EXPECT_TRUE(read.session->m_guided->bNoiseWatched);
+    const GuidedCounts& at1000 = read.session->m_guided->counts.at({EAR_RIGHT, 1000});
+    ASSERT_TRUE(at1000.noise);
+    EXPECT_DOUBLE_EQ(at1000.noise->dMedianDbfs, -81.2);
+    EXPECT_DOUBLE_EQ(*at1000.noise->dMedianDbSpl, 38.7);
+    EXPECT_EQ(at1000.noise->nRepeats, 2);
+    EXPECT_FALSE(read.session->m_guided->counts.at({EAR_RIGHT, 4000}).noise->dMedianDbSpl);
+
+    std::string damaged = text;
+    damaged.replace(damaged.find(",-90.0,"), 7, ",nan,");
+    EXPECT_FALSE(SessionFromCsv(damaged).session);
+    // Without the line, a session was never watched.
+    std::string unwatched = text;
+    unwatched.erase(unwatched.find("# guided_room_noise: watched\n"), 29);
+    ASSERT_TRUE(SessionFromCsv(unwatched).session);
+    EXPECT_FALSE(SessionFromCsv(unwatched).session->m_guided->bNoiseWatched);
+}
+
 namespace {
 
 // A comma-decimal locale for the whole process, as Qt sets the user's one: made

@@ -1,0 +1,79 @@
+#include "GuidedRun.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QStackedWidget>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "CGuidedDlg.h"
+#include "CGuidedSetupPage.h"
+#include "CProgram.h"
+#include "SessionCsv.h"
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Press(const std::string& window, const std::string& key)
+{
+    RunCommand("xdotool windowfocus --sync " + window + " key " + key);
+}
+
+void React(std::mt19937& rng)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(250, 400)(rng)));
+}
+
+QPoint ScreeningChoice()
+{
+    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
+    probe.m_pPages->setCurrentWidget(probe.m_pSetup);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.show();
+    const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
+    // On its label: the button is as wide as its box, but only the circle and the label take a click.
+    return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
+}
+
+std::size_t GuidedCount(const CResultSession& session)
+{
+    std::size_t nCount = 0;
+    for (const ResultRecord& record : session.m_results)
+        nCount += record.method == EMethod::Guided ? 1 : 0;
+    return nCount;
+}
+
+std::string CompleteSession(const std::filesystem::path& folder, std::size_t nCount)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".csv")
+            continue;
+        const std::string text = ReadText(entry.path());
+        const CsvReadResult read = SessionFromCsv(text);
+        if (read.session && GuidedCount(*read.session) >= nCount)
+            return text;
+    }
+    return {};
+}
+
+double HeaderNumber(const std::string& text, const std::string& name)
+{
+    const std::size_t at = text.find("\n# " + name + ": ");
+    if (at == std::string::npos)
+        return std::nan("");
+    std::string value = text.substr(at + name.size() + 5, text.find('\n', at + 1) - at - name.size() - 5);
+    if (const std::size_t colon = value.find(':'); colon != std::string::npos)
+        value = value.substr(colon + 1);
+    return std::strtod(value.c_str(), nullptr);
+}
+
