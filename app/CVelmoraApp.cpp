@@ -11,6 +11,7 @@
 #include "CMicrophone.h"
 #include "CVelmoraDlg.h"
 #include "QtTranslation.h"
+#include "WindowPlaces.h"
 
 CVelmoraApp theApp;
 
@@ -43,9 +44,7 @@ BOOL CVelmoraApp::InitInstance()
     guard.reset();
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
-    // Where the framework would keep the program's registry settings.
-    QApplication::setOrganizationName(
-        QStringLiteral("アプリケーション ウィザードで生成されたローカル アプリケーション"));
+    UseWindowPlaces();
     // Ties the windows to the installed menu entry and icon.
     QApplication::setDesktopFileName(QStringLiteral(VELMORA_APP_ID));
     QTranslator qtTranslator;

@@ -157,6 +157,7 @@ void CGuidedProcedure::FinishItem()
         KeepRetest(result);
     else
         m_thresholds.push_back(result);
+    m_nItemsEndFrame = ElapsedFrames();
     ++m_nItem;
     StartItem();
 }
@@ -183,11 +184,17 @@ std::int64_t CGuidedProcedure::ElapsedFrames() const
     return m_nFirstStart ? std::max<std::int64_t>(m_nLastWindowEnd - *m_nFirstStart, 0) : 0;
 }
 
+// The items done so far set the pace; the time spent on the current item counts
+// off its share, so the estimate never grows while an item runs (a pause, whose
+// dropped tone is played again, included).
 double CGuidedProcedure::RemainingSecondsEstimate() const
 {
-    const double dElapsed = static_cast<double>(ElapsedFrames()) / m_plan.nSampleRate;
-    const double dPerItem = m_nItem > 0 ? dElapsed / static_cast<double>(m_nItem) : DEFAULT_ITEM_SECONDS;
-    return dPerItem * static_cast<double>(m_items.size() - m_nItem);
+    if (IsFinished())
+        return 0.0;
+    const double dDone = static_cast<double>(m_nItemsEndFrame) / m_plan.nSampleRate;
+    const double dPerItem = m_nItem > 0 ? dDone / static_cast<double>(m_nItem) : DEFAULT_ITEM_SECONDS;
+    const double dInItem = static_cast<double>(ElapsedFrames() - m_nItemsEndFrame) / m_plan.nSampleRate;
+    return dPerItem * static_cast<double>(m_items.size() - m_nItem - 1) + std::max(dPerItem - dInItem, 0.0);
 }
 
 std::int64_t CGuidedProcedure::WindowEnd(const GuidedPresentation& presentation) const

@@ -89,5 +89,6 @@ private:
     std::optional<std::int64_t> m_nLastEnd;   // the last tone's end, the next gap's start
     std::optional<std::int64_t> m_nFirstStart;
     std::int64_t m_nLastWindowEnd = 0;
+    std::int64_t m_nItemsEndFrame = 0; // ElapsedFrames when the last item was done
     std::optional<std::int64_t> m_nAlarmedGap; // a gap, by its opening frame, already counted
 };

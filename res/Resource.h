@@ -15,6 +15,7 @@ constexpr int IDC_SETTINGS = 1000;
 constexpr int IDC_HELP_BUTTON = 1034;
 constexpr int IDC_DIRECTION = 1036;
 constexpr int IDC_RESULTS = 1094;
+constexpr int IDC_GUIDED_TEST = 1095;
 
 // One channel row's controls; rows 0 … 9 are the left ear's bands, 10 … 19 the right ear's.
 struct ChannelControlIds {
@@ -42,3 +43,5 @@ inline constexpr int BAND_FREQUENCIES[BAND_COUNT] = {125,  250,  500,  1000,  20
 constexpr int IDC_SAMPLE_RATE = 1007;
 constexpr int IDC_INTERVAL_EDIT = 1008;
 constexpr int IDC_INTERVAL_SPIN = 1009;
+constexpr int IDC_SETTINGS_NOTE = 1096;
+constexpr int IDC_INTERVAL_NOTE = 1097;

@@ -5,9 +5,8 @@ namespace {
 constexpr const char* kIconPath = ":/res/velmora.png";
 constexpr UINT kFramedLabel = SS_CENTER | SS_CENTERIMAGE | WS_BORDER;
 
-// Tops of the sliders of bands 0 … 9; rows 8 and 9 sit a little further right.
+// Tops of the sliders of bands 0 … 9.
 constexpr int kSliderTop[BAND_COUNT] = {31, 57, 85, 115, 147, 179, 213, 251, 284, 316};
-constexpr int kRowShift[BAND_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
 constexpr const char* kBandLabels[BAND_COUNT] = {"125 Hz",  "250 Hz",  "500 Hz",  "1000 Hz",
                                                  "2000 Hz", "3000 Hz", "4000 Hz", "8000 Hz",
                                                  "12000 Hz", "16000 Hz"};
@@ -15,7 +14,7 @@ constexpr const char* kBandLabels[BAND_COUNT] = {"125 Hz",  "250 Hz",  "500 Hz",
 void AddChannelRow(std::vector<ControlTemplate>& controls, int nEar, int nBand)
 {
     const ChannelControlIds& ids = CHANNEL_CONTROL_IDS[nEar * BAND_COUNT + nBand];
-    const int x = (nEar == 0 ? 0 : 202) + kRowShift[nBand];
+    const int x = nEar == 0 ? 0 : 202;
     const int y = kSliderTop[nBand];
     controls.push_back({ids.nAutoButton, ControlKind::PushButton, "自動", 76 + x, y - 2, 24, 15, 0});
     controls.push_back({ids.nSlider, ControlKind::TrackBar, "", 103 + x, y, 133, 14, 0});
@@ -36,24 +35,28 @@ DialogTemplate MainDialogTemplate()
         AddChannelRow(controls, 1, nBand);
     }
     controls.push_back({IDC_STATIC, ControlKind::Static, "自動増減", 7, 349, 61, 11, kFramedLabel});
-    controls.push_back({IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 74, 42, 0});
-    controls.push_back({IDC_RESULTS, ControlKind::PushButton, "結果", 155, 343, 71, 28, 0});
-    controls.push_back({IDC_SETTINGS, ControlKind::PushButton, "設定", 231, 343, 71, 28, 0});
-    controls.push_back({IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 309, 342, 68, 29, 0});
+    controls.push_back({IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 60, 42, 0});
+    controls.push_back({IDC_GUIDED_TEST, ControlKind::PushButton, "聴力チェック…", 141, 343, 80, 28, 0});
+    controls.push_back({IDC_RESULTS, ControlKind::PushButton, "結果", 226, 343, 44, 28, 0});
+    controls.push_back({IDC_SETTINGS, ControlKind::PushButton, "設定", 275, 343, 44, 28, 0});
+    controls.push_back({IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 324, 343, 54, 28, 0});
     return dlg;
 }
 
 DialogTemplate ConfigDialogTemplate()
 {
-    return {IDD_CONFIG, "設定", 165, 134, "MS Shell Dlg", 8,
+    return {IDD_CONFIG, "設定", 165, 176, "MS Shell Dlg", 8,
             {
-                {IDOK, ControlKind::DefPushButton, "OK", 7, 110, 50, 14, 0},
-                {IDCANCEL, ControlKind::PushButton, "キャンセル", 108, 112, 50, 14, 0},
+                {IDOK, ControlKind::DefPushButton, "OK", 7, 152, 50, 14, 0},
+                {IDCANCEL, ControlKind::PushButton, "キャンセル", 108, 154, 50, 14, 0},
                 {IDC_STATIC, ControlKind::Static, "サウンドカード周波数", 7, 22, 79, 20, kFramedLabel},
                 {IDC_SAMPLE_RATE, ControlKind::ComboDropDownList, "", 91, 25, 67, 44, 0},
                 {IDC_STATIC, ControlKind::Static, "提示間隔(ms)", 7, 57, 79, 20, kFramedLabel},
                 {IDC_INTERVAL_EDIT, ControlKind::Edit, "", 95, 62, 46, 19, WS_BORDER},
                 {IDC_INTERVAL_SPIN, ControlKind::Spin, "", 147, 60, 11, 21, 0},
+                {IDC_SETTINGS_NOTE, ControlKind::Static, "周波数は次の起動から、提示間隔は次の提示から有効になります。",
+                 7, 86, 151, 20, SS_LEFT},
+                {IDC_INTERVAL_NOTE, ControlKind::Static, "", 7, 108, 151, 40, SS_LEFT},
             }};
 }
 

@@ -54,9 +54,11 @@ public:
     // read it; see CBurstLog for who writes.
     CBurstLog m_Bursts;
 
+    // The attack's (and release's) length in frames at this oscillator's rate.
+    std::int32_t RampLength(double dFrequency) const;
+
 private:
     double Shape(double x) const;
-    std::int32_t RampLength(double dFrequency) const;
     double PhaseStep() const;
     double PeakBefore(std::int32_t nFrames) const;
 

@@ -17,6 +17,7 @@
 
 #include "CMicrophone.h"
 #include "CProfileStore.h"
+#include "ProfileChoice.h"
 #include "CResultsKeeper.h"
 #include "ProfileOffsets.h"
 #include "Retspl.h"
@@ -123,9 +124,12 @@ QWidget* CCalibrationDlg::BuildSplPage()
     layout->addWidget(WrappedLabel(QString::fromUtf8(RETSPL_SOURCE)));
     m_pOnly1000 = new QCheckBox(QStringLiteral("1000 Hz の測定値からほかの周波数を推定する"));
     layout->addWidget(m_pOnly1000);
+    m_pPlaying = new QLabel;
+    layout->addWidget(m_pPlaying);
+    ShowPlaying(0);
     auto* stop = new QPushButton(QStringLiteral("停止"));
     QPushButton* save = AddSaveRow(layout, stop);
-    connect(stop, &QPushButton::clicked, this, [this] { m_sound.stop(); });
+    connect(stop, &QPushButton::clicked, this, [this] { StopTone(); });
     connect(save, &QPushButton::clicked, this, [this] { OnSaveSpl(); });
     return page;
 }
@@ -266,7 +270,26 @@ void CCalibrationDlg::UpdateOutput()
 void CCalibrationDlg::OnPlay(int nRow)
 {
     UpdateOutput();
-    m_sound.play(RETSPL_TABLE[static_cast<std::size_t>(nRow)].nFrequency, EAR_RIGHT, CALIBRATION_TONE_DBFS);
+    const int nFrequency = RETSPL_TABLE[static_cast<std::size_t>(nRow)].nFrequency;
+    ShowPlaying(m_sound.play(nFrequency, EAR_RIGHT, CALIBRATION_TONE_DBFS) ? nFrequency : 0);
+}
+
+void CCalibrationDlg::OnToneEnded()
+{
+    ShowPlaying(0);
+}
+
+void CCalibrationDlg::StopTone()
+{
+    m_sound.stop();
+    ShowPlaying(0);
+}
+
+// The person reads the meter for the frequency named here; 0: none plays.
+void CCalibrationDlg::ShowPlaying(int nFrequency)
+{
+    m_pPlaying->setText(nFrequency == 0 ? QStringLiteral("再生中の音: なし")
+                                        : QStringLiteral("再生中の音: %1 Hz (右耳、−20 dBFS)").arg(nFrequency));
 }
 
 bool CCalibrationDlg::FillCommon(CalibrationProfile& profile)
@@ -290,7 +313,7 @@ bool CCalibrationDlg::FillCommon(CalibrationProfile& profile)
 
 void CCalibrationDlg::OnSaveSpl()
 {
-    m_sound.stop();
+    StopTone();
     FrequencyTable measured;
     for (int nRow = 0; nRow < m_pTable->rowCount(); ++nRow) {
         if (const auto dSpl = ParseLevel(m_pTable->item(nRow, SplColumn)->text()))
@@ -348,9 +371,25 @@ void CCalibrationDlg::Save(const CalibrationProfile& profile)
                                  QString::fromStdString(store.m_folder.string()));
         return;
     }
-    QMessageBox::information(this, kTitle, QStringLiteral("校正を保存しました。次の測定から使われます。"));
+    const bool bNow = AppliesNow(profile);
+    if (bNow)
+        m_pKeeper->UseProfile(profile);
+    QMessageBox::information(this, kTitle,
+                             bNow ? QStringLiteral("校正を保存しました。表示中の測定にも使われます。")
+                                  : QStringLiteral("校正を保存しました。この出力先と音量での次の測定から使われます。"));
     if (m_onSaved)
         m_onSaved(KeyOf(profile));
+}
+
+// The session on screen takes the profile when it was measured at the profile's
+// output and volume, or, still empty, is to be measured there.
+bool CCalibrationDlg::AppliesNow(const CalibrationProfile& profile) const
+{
+    const SessionInfo& info = m_pKeeper->m_session.m_info;
+    if (!m_pKeeper->m_session.m_results.empty())
+        return MatchesOutput(profile, info.soundOutput, info.nVolumePercent);
+    const auto& found = m_pKeeper->m_found;
+    return found && MatchesOutput(profile, found->output.sName, found->output.nVolumePercent);
 }
 
 void CCalibrationDlg::OnImport()
@@ -398,7 +437,7 @@ void CCalibrationDlg::OnExport()
 void CCalibrationDlg::hideEvent(QHideEvent* pEvent)
 {
     // A tone never outlives the window that started it, nor does its listening.
-    m_sound.stop();
+    StopTone();
     if (m_pListenTimer->isActive()) {
         m_pListenTimer->stop();
         if (m_bStartedMicrophone)

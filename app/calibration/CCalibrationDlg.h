@@ -27,11 +27,14 @@ public:
         std::function<bool(int nFrequency, int nEar, double dDbfs)> play;
         std::function<void()> stop;
     };
-    // onSaved: a profile was written; it is the one to use from the next session.
+    // onSaved: a profile was written; it is the one to use from the next session
+    // (and the session on screen takes it at once when measured at its output and volume).
     CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound, std::function<void(const ProfileKey&)> onSaved,
                     QWidget* parent = nullptr);
 
     void OnPlay(int nRow);
+    // The steady tone ended elsewhere (a channel or the guided test took the engine).
+    void OnToneEnded();
     void OnSaveSpl();
     void OnAddListener();
     void OnSaveBiological();
@@ -49,6 +52,7 @@ public:
     QTableWidget* m_pTable; // frequency, RETSPL, the meter's dB SPL
     QCheckBox* m_pOnly1000;
     QLabel* m_pOutput;
+    QLabel* m_pPlaying; // the frequency of the steady tone, or none
     QLabel* m_pListeners;
     // Biological: each listener's thresholds, added from the current session.
     std::vector<FrequencyTable> m_listeners;
@@ -66,6 +70,9 @@ private:
     // (after a message) when the output or its volume is not known.
     bool FillCommon(CalibrationProfile& profile);
     void Save(const CalibrationProfile& profile);
+    bool AppliesNow(const CalibrationProfile& profile) const;
+    void StopTone();
+    void ShowPlaying(int nFrequency);
 
     CResultsKeeper* m_pKeeper;
     Sound m_sound;

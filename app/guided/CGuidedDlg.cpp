@@ -123,6 +123,36 @@ bool CGuidedDlg::IsHoldingSound() const
     return m_sound.IsRunning();
 }
 
+bool CGuidedDlg::IsTestUnderWay() const
+{
+    return m_bUnderWay;
+}
+
+void CGuidedDlg::PrepareNewTest()
+{
+    if (m_bUnderWay)
+        return;
+    m_timer.stop();
+    m_sound.End();
+    m_procedure.reset();
+    m_bPaused = false;
+    m_pInstructions->m_pNote->clear();
+    SayNewSession();
+    ShowPage(Instructions);
+}
+
+// True when the page has just said that the test will start a new session:
+// results came into the current one since the page was shown.
+bool CGuidedDlg::SayNewSession()
+{
+    const bool bHasResults = m_pKeeper != nullptr && !m_pKeeper->m_session.m_results.empty();
+    if (!bHasResults || !m_pInstructions->m_pNote->text().isEmpty())
+        return false;
+    m_pInstructions->m_pNote->setText(
+        QStringLiteral("今の測定の結果は保存済みです。この測定は新しい測定として記録します。"));
+    return true;
+}
+
 void CGuidedDlg::ShowPage(EPage page)
 {
     m_pPages->setCurrentIndex(page);
@@ -142,8 +172,14 @@ bool CGuidedDlg::StartSound()
 void CGuidedDlg::OnNext()
 {
     if (m_pPages->currentIndex() == Instructions) {
+        // Never a new session without a word: the person reads it and moves on again.
+        if (SayNewSession())
+            return;
+        if (m_onBegin)
+            m_onBegin();
         if (!StartSound())
             return;
+        m_bUnderWay = true;
         // Listening starts now, so the room check finds the microphone ready.
         if (m_pMicrophone != nullptr)
             m_pMicrophone->Start();
@@ -298,7 +334,9 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
         plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
     m_plan = plan;
     m_procedure.emplace(m_plan, m_rng());
+    m_bUnderWay = true;
     m_nRecorded = 0;
+    m_foundAt.Clear();
     m_dRecordedRetest.reset();
     m_unread.reset();
     m_bPaused = false;
@@ -392,6 +430,9 @@ bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
         return true;
     OnPause();
     const bool bYes = m_askLoud();
+    // The answer given, keys belong here again, not to whichever window the box left active.
+    raise();
+    activateWindow();
     if (!m_procedure || !m_bPaused)
         return false; // stopped or closed meanwhile
     if (!bYes) {
@@ -446,7 +487,9 @@ void CGuidedDlg::RecordResults()
 void CGuidedDlg::HandOver()
 {
     const std::optional<int> nOnlyEar = m_plan.bOneEar ? std::optional(m_plan.nFirstEar) : std::nullopt;
-    m_pKeeper->OnGuidedResults(GuidedRecords(m_procedure->Thresholds(), std::time(nullptr)), Figures(), nOnlyEar);
+    const std::vector<GuidedThreshold>& thresholds = m_procedure->Thresholds();
+    m_pKeeper->OnGuidedResults(GuidedRecords(thresholds, m_foundAt.Stamp(thresholds, std::time(nullptr))), Figures(),
+                               nOnlyEar);
 }
 
 // The procedure's figures with the room's noise beside each threshold.
@@ -499,6 +542,7 @@ void CGuidedDlg::Finish()
     if (m_pMicrophone != nullptr)
         m_pMicrophone->Stop();
     m_bPaused = false;
+    m_bUnderWay = false;
     if (!m_procedure)
         return;
     // The figures as they stand at the end, even when no new threshold came.
@@ -546,6 +590,7 @@ void CGuidedDlg::OnDeviceLost()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     AfxMessageBox(bSearching ? "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。ここまでの結果は記録しました。"
                              : "再生デバイスが使用できなくなりました。ガイド付き測定を中止しました。");
 }
@@ -601,6 +646,7 @@ void CGuidedDlg::reject()
         Finish();
     m_timer.stop();
     m_sound.End();
+    m_bUnderWay = false;
     if (m_pMicrophone != nullptr)
         m_pMicrophone->Stop();
     QDialog::reject();

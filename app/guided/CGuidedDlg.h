@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CFoundTimes.h"
 #include "CGuidedProcedure.h"
 #include "CGuidedSound.h"
 #include "CRoomWatch.h"
@@ -36,8 +37,14 @@ public:
                QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
-    // True while the window holds the engine: the channels must leave it alone.
+    // True while the window's own stream runs on the engine.
     bool IsHoldingSound() const;
+    // From a test's first tone to its summary, its stop or the window's closing:
+    // the channels must leave the engine alone.
+    bool IsTestUnderWay() const;
+    // A new test from its first page, unless one is under way. The page says so
+    // when the session already holds results: the test will start a new one.
+    void PrepareNewTest();
     // The sound output failed for good.
     void OnDeviceLost();
     // The keeper's m_found has the latest output, volume and profile.
@@ -56,6 +63,9 @@ public:
     // itself; both shared with the channels, so one answer covers the session.
     std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
     std::function<bool()> m_askLoud;
+    // Told just before a test's first tone: the channels' tones end, and a
+    // session that holds results gives way to a new one.
+    std::function<void()> m_onBegin;
     // The room's microphone, when the owner has one: the room check before the
     // ear check and the watch during the search. Without it the noise is not checked.
     CMicrophone* m_pMicrophone = nullptr;
@@ -82,6 +92,7 @@ private:
     void BuildPages();
     void ConnectHandlers();
     void ShowPage(EPage page);
+    bool SayNewSession();
     bool StartSound();
     void OnTick();
     void PlayVolumeTone();
@@ -121,7 +132,9 @@ private:
     bool m_bPaused = false;
     // The search's last tone, by its first and end frames, until its peak is read.
     std::optional<std::pair<std::int64_t, std::int64_t>> m_unread;
+    bool m_bUnderWay = false;
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
+    CFoundTimes m_foundAt; // when each threshold of the search was found
     std::optional<double> m_dRecordedRetest;
     // The watch over the search; kept after a lost microphone for the noise found so far.
     std::optional<CRoomWatch> m_roomWatch;

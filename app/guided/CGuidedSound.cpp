@@ -44,6 +44,7 @@ bool CGuidedSound::Begin()
     m_nBase = m_nEnded;
     m_nReported = -1;
     m_pSynth->Start();
+    m_bBegun = m_pSynth->m_bRunning;
     return IsRunning();
 }
 
@@ -52,12 +53,13 @@ void CGuidedSound::End()
     if (!IsRunning())
         return;
     m_nEnded = Position();
+    m_bBegun = false;
     m_pSynth->Stop();
 }
 
 bool CGuidedSound::IsRunning() const
 {
-    return m_pSynth != nullptr && m_pSynth->m_bRunning;
+    return m_bBegun && m_pSynth != nullptr && m_pSynth->m_bRunning;
 }
 
 std::int64_t CGuidedSound::Position() const

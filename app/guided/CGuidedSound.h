@@ -20,7 +20,9 @@ public:
     // False when the sound output cannot be opened.
     bool Begin();
     // Stops the stream, fading a tone at once; tones still to come are dropped.
+    // The engine is left alone when another part of the program runs it.
     void End();
+    // True while this stream, not a channel's tone, runs on the engine.
     bool IsRunning() const;
 
     std::int64_t Frames(double dSeconds) const;
@@ -42,6 +44,7 @@ private:
     std::int64_t DevicePosition() const;
 
     CStereoSynthesis* m_pSynth;
+    bool m_bBegun = false; // from a Begin that started the engine to the next End
     // Frames before the current stream's first, and where the last one ended.
     std::int64_t m_nBase = 0;
     std::int64_t m_nEnded = 0;

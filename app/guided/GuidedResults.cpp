@@ -25,11 +25,13 @@ double RecordedLevelDbfs(const GuidedThreshold& threshold)
     return std::round(threshold.dPlayedDbfs.value_or(threshold.dLevelDbfs) * 10.0) / 10.0 + 0.0;
 }
 
-std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds, std::time_t recordedAt)
+std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds,
+                                        const std::vector<std::time_t>& foundAt)
 {
     std::vector<ResultRecord> records;
-    for (const GuidedThreshold& t : thresholds) {
-        records.push_back({t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), recordedAt});
+    for (std::size_t i = 0; i < thresholds.size() && i < foundAt.size(); ++i) {
+        const GuidedThreshold& t = thresholds[i];
+        records.push_back({t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), foundAt[i]});
     }
     return records;
 }

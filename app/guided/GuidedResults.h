@@ -10,7 +10,9 @@
 
 // The level a threshold records: the played peak to one decimal.
 double RecordedLevelDbfs(const GuidedThreshold& threshold);
-std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds, std::time_t recordedAt);
+// foundAt: when each threshold was found, in the same order.
+std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thresholds,
+                                        const std::vector<std::time_t>& foundAt);
 GuidedFigures GuidedFiguresOf(const CGuidedProcedure& procedure);
 
 // 右耳 / 左耳

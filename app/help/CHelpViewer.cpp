@@ -2,7 +2,11 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
 #include <QUrl>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,7 @@
 namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+constexpr const char* kIndexTopic = "index.htm";
 constexpr const char* kTextUnreadable = "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。";
 }
 
@@ -20,8 +25,47 @@ CHelpViewer::CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller)
     // A window of its own that still closes with its caller.
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(kWidth, kHeight);
+    BuildBar();
+    PlaceOnScreen(caller);
     connect(this, &QTextBrowser::sourceChanged, this, [this] { setWindowTitle(documentTitle()); });
+}
+
+void CHelpViewer::BuildBar()
+{
+    m_pBar = new QWidget(this);
+    auto* layout = new QHBoxLayout(m_pBar);
+    layout->setContentsMargins(4, 4, 4, 4);
+    auto* back = new QPushButton(QStringLiteral("戻る"));
+    auto* index = new QPushButton(QStringLiteral("目次"));
+    back->setEnabled(false);
+    layout->addWidget(back);
+    layout->addWidget(index);
+    layout->addStretch(1);
+    connect(back, &QPushButton::clicked, this, &QTextBrowser::backward);
+    connect(this, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
+    connect(index, &QPushButton::clicked, this, [this] { setSource(QUrl(QString::fromUtf8(kIndexTopic))); });
+    setViewportMargins(0, m_pBar->sizeHint().height(), 0, 0);
+}
+
+void CHelpViewer::resizeEvent(QResizeEvent* pEvent)
+{
+    QTextBrowser::resizeEvent(pEvent);
+    const QRect inside = contentsRect();
+    m_pBar->setGeometry(inside.left(), inside.top(), inside.width(), m_pBar->sizeHint().height());
+}
+
+void CHelpViewer::PlaceOnScreen(const QWidget* caller)
+{
+    const QScreen* pScreen = caller != nullptr ? caller->screen() : screen();
+    const QRect avail = pScreen->availableGeometry();
+    // Room for a title bar above the window's frame.
+    constexpr int kTitleRoom = 40;
+    const QSize size(std::min(kWidth, avail.width()), std::min(kHeight, avail.height() - kTitleRoom));
+    QPoint at = caller != nullptr ? caller->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2)
+                                  : avail.center() - QPoint(size.width() / 2, size.height() / 2);
+    at.setX(std::clamp(at.x(), avail.left(), avail.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), avail.top() + kTitleRoom, avail.bottom() + 1 - size.height()));
+    setGeometry(QRect(at, size));
 }
 
 CHelpViewer* CHelpViewer::Open(QWidget* caller, const char* path, const char* topic)

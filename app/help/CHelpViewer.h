@@ -1,6 +1,7 @@
 #pragma once
 // The help window: shows the pages of a compiled HTML help file and follows
 // the file's own links and pictures. Links leading out of the file show nothing.
+// Above the page, 戻る goes back and 目次 shows the index.
 #include <QTextBrowser>
 #include <memory>
 
@@ -20,14 +21,20 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
     CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller);
+    // 戻る and 目次, in a bar above the page.
+    void BuildBar();
+    // Beside the caller, wholly on its screen.
+    void PlaceOnScreen(const QWidget* caller);
     void ShowTopic(const char* topic);
     static CHelpViewer* FindOpen(QWidget* caller, const char* path);
     static std::string ObjectPath(const QUrl& name);
 
     std::unique_ptr<CChmFile> m_pFile;
+    QWidget* m_pBar = nullptr;
 };
 
 // The help call: uCommand HH_DISPLAY_TOPIC with dwData the topic's name.

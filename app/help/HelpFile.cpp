@@ -33,7 +33,8 @@ std::string InstalledHelpDir(const char* szProgramDir)
 
 BOOL FindHelpFile(const char* szCurrentDir, const char* szProgramDir, char* szPath)
 {
-    if (FindIn(szCurrentDir, szPath) || FindIn(InstalledHelpDir(szProgramDir), szPath))
+    if (FindIn(szProgramDir, szPath) || FindIn(InstalledHelpDir(szProgramDir), szPath) ||
+        FindIn(szCurrentDir, szPath))
         return TRUE;
     szPath[0] = '\0';
     return FALSE;

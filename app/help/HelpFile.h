@@ -1,13 +1,13 @@
 #pragma once
-// Where the help file is. The working directory of the start-up comes first, as
-// it always has; a program started from the desktop's menu has $HOME there, so
-// the copy installed with the program (<prefix>/share/velmora) comes next.
+// Where the help file is, wherever the program was started from: beside the
+// program (a build tree), then the copy installed with it
+// (<prefix>/share/velmora), then the working directory of the start-up.
 #include "Types.h"
 
 // Writes the path of the help file into szPath (MAX_PATH bytes): the one in
-// szCurrentDir when it exists, else the installed one found from szProgramDir,
-// the folder the running program lies in. FALSE, with szPath empty, when
-// neither exists or a path would not fit.
+// szProgramDir, the folder the running program lies in, when it exists, else
+// the installed one found from there, else the one in szCurrentDir. FALSE,
+// with szPath empty, when none exists or a path would not fit.
 BOOL FindHelpFile(const char* szCurrentDir, const char* szProgramDir, char* szPath);
 
 // The same from the running program's own folder.

@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "CConfigDlg.h"
 #include "CGuidedDlg.h"
 #include "CHelpViewer.h"
+#include "CKeyRedirect.h"
 #include "CProfileFinder.h"
 #include "CProfileStore.h"
 #include "CResultsDlg.h"
@@ -102,12 +104,13 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
       m_pGuidedDlg(nullptr),
       m_pFinder(nullptr),
       m_askLoudLevel([this] {
-          return QMessageBox::warning(this, QStringLiteral("大きな音"), kLoudQuestion,
+          return QMessageBox::warning(QuestionParent(), QStringLiteral("大きな音"), kLoudQuestion,
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
       }),
       m_loudConfirmedFor(0),
       m_bSteadyTone(false),
-      m_pCalibrationDlg(nullptr)
+      m_pCalibrationDlg(nullptr),
+      m_pKeyRedirect(nullptr)
 {
     ConnectHandlers();
 }
@@ -147,6 +150,8 @@ void CVelmoraDlg::ConnectHandlers()
             [this] { OnBnClickedHelp(); });
     connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_RESULTS)), &QPushButton::clicked, this,
             [this] { OnBnClickedResults(); });
+    connect(qobject_cast<QPushButton*>(GetDlgItem(IDC_GUIDED_TEST)), &QPushButton::clicked, this,
+            [this] { OpenGuidedTest(); });
 }
 
 void CVelmoraDlg::DoDataExchange()
@@ -300,9 +305,10 @@ void CVelmoraDlg::OnBnClickedSettings()
 void CVelmoraDlg::OnBnClickedHelp()
 {
     char szPath[MAX_PATH];
-    // No help file, or a path that would not fit, opens nothing.
-    if (!FindHelpFile(m_szCurrentDir, szPath))
+    if (!FindHelpFile(m_szCurrentDir, szPath)) {
+        AfxMessageBox("ヘルプファイル (Velmora.chm) が見つかりません。ヴェルモラをインストールし直してください。");
         return;
+    }
     HtmlHelpA(this, szPath, HH_DISPLAY_TOPIC, reinterpret_cast<DWORD_PTR>("index.htm"));
 }
 
@@ -333,8 +339,6 @@ void CVelmoraDlg::ActOnStartOptions()
 
 void CVelmoraDlg::OpenGuidedTest()
 {
-    if (m_nMode != MODE_NONE)
-        Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
     if (m_pGuidedDlg == nullptr) {
         m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [this] { m_pFinder->Find(); }, this);
         m_pGuidedDlg->m_isLoudCleared = [this](int nFrequency, double dLevelDbfs) {
@@ -342,15 +346,45 @@ void CVelmoraDlg::OpenGuidedTest()
         };
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
         m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
+        m_pGuidedDlg->m_onBegin = [this] { BeginGuidedTest(); };
+        m_pKeyRedirect = new CKeyRedirect(this, [this] { return IsGuidedTestRunning(); },
+                                          [this] { return static_cast<QWidget*>(m_pGuidedDlg); });
     }
+    m_pGuidedDlg->PrepareNewTest();
     m_pGuidedDlg->show();
     m_pGuidedDlg->raise();
     m_pGuidedDlg->activateWindow();
 }
 
+void CVelmoraDlg::BeginGuidedTest()
+{
+    if (m_nMode != MODE_NONE)
+        Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    StopSteadyTone();
+    // A guided test never replaces results silently: its first page said so.
+    if (!m_pResults->m_session.m_results.empty())
+        m_pResults->NewSession(m_setup.nInterval);
+}
+
 bool CVelmoraDlg::IsGuidedTestRunning() const
 {
-    return m_pGuidedDlg != nullptr && m_pGuidedDlg->IsHoldingSound();
+    return m_pGuidedDlg != nullptr && m_pGuidedDlg->IsTestUnderWay();
+}
+
+void CVelmoraDlg::SayGuidedTestUnderWay(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand)
+{
+    QPushButton* pButton = ModeButton(nMode, nEar, nBand);
+    QToolTip::showText(pButton->mapToGlobal(QPoint(0, pButton->height())),
+                       QStringLiteral("ガイド付き測定の最中は、チャンネルの音は鳴りません。"), pButton);
+}
+
+// During a guided test its window owns every question, so that closing one
+// gives the keys back to it and not to this window's buttons.
+QWidget* CVelmoraDlg::QuestionParent()
+{
+    if (IsGuidedTestRunning())
+        return m_pGuidedDlg;
+    return this;
 }
 
 void CVelmoraDlg::OpenCalibration()
@@ -387,11 +421,13 @@ void CVelmoraDlg::OnDestroy()
     if (m_nMode != MODE_NONE)
         Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
     // The guided test ends before the engine goes, keeping what it found.
+    delete m_pKeyRedirect;
+    m_pKeyRedirect = nullptr;
     delete m_pGuidedDlg;
     m_pGuidedDlg = nullptr;
+    StopSteadyTone();
     delete m_pCalibrationDlg;
     m_pCalibrationDlg = nullptr;
-    StopSteadyTone();
     // That stop reported the last result; the keeper writes it before it goes.
     delete m_pFinder;
     m_pFinder = nullptr;
@@ -420,6 +456,10 @@ double CVelmoraDlg::LevelOf(int nPos)
 
 bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
 {
+    if (IsGuidedTestRunning()) {
+        AfxMessageBox("ガイド付き測定の最中は校正音を鳴らせません。");
+        return false;
+    }
     if (m_nMode != MODE_NONE) {
         RestoreCaption(m_nMode, m_nActiveEar, m_nActiveBand);
         StopAndReport(EEnding::Stopped);
@@ -452,6 +492,8 @@ void CVelmoraDlg::StopSteadyTone()
         return;
     m_bSteadyTone = false;
     m_pSynth->Stop();
+    if (m_pCalibrationDlg != nullptr)
+        m_pCalibrationDlg->OnToneEnded();
 }
 
 const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
@@ -511,15 +553,19 @@ double CVelmoraDlg::LevelFromSlider()
 
 void CVelmoraDlg::ToggleManual(std::int32_t nEar, std::int32_t nBand)
 {
-    if (IsGuidedTestRunning())
+    if (IsGuidedTestRunning()) {
+        SayGuidedTestUnderWay(MODE_MANUAL, nEar, nBand);
         return;
+    }
     Toggle(MODE_MANUAL, nEar, nBand, EEnding::Stopped);
 }
 
 void CVelmoraDlg::ToggleAuto(std::int32_t nEar, std::int32_t nBand)
 {
-    if (IsGuidedTestRunning())
+    if (IsGuidedTestRunning()) {
+        SayGuidedTestUnderWay(MODE_AUTO, nEar, nBand);
         return;
+    }
     Toggle(MODE_AUTO, nEar, nBand, EEnding::Stopped);
 }
 
@@ -687,7 +733,7 @@ void CVelmoraDlg::PresentationTick(UINT uTimerID)
 // had been pressed, and the person is told why the tone stopped.
 void CVelmoraDlg::OnDeviceLost(HWAVEOUT hWaveOut)
 {
-    if (IsGuidedTestRunning()) {
+    if (m_pGuidedDlg != nullptr && m_pGuidedDlg->IsHoldingSound()) {
         m_pGuidedDlg->OnDeviceLost();
         return;
     }
@@ -699,7 +745,7 @@ void CVelmoraDlg::OnDeviceLost(HWAVEOUT hWaveOut)
 // that met it, after the presentation has ended: the person is told either way.
 void CVelmoraDlg::OnServerNotResponding(HWAVEOUT hWaveOut)
 {
-    if (IsGuidedTestRunning()) {
+    if (m_pGuidedDlg != nullptr && m_pGuidedDlg->IsHoldingSound()) {
         m_pGuidedDlg->OnDeviceLost();
         return;
     }

@@ -20,6 +20,7 @@
 class CCalibrationDlg;
 class CConfigControl;
 class CGuidedDlg;
+class CKeyRedirect;
 class CMicrophone;
 class CProfileFinder;
 class CResultsDlg;
@@ -61,9 +62,9 @@ public:
     void OnBnClickedResults();
     // Once the window is up: what the command line asked for.
     void ActOnStartOptions();
-    // Opens the guided test window, focused; a running presentation stops first.
+    // Opens the guided test window, focused, at a new test unless one is under way.
     void OpenGuidedTest();
-    // While the guided test holds the engine, the channels do nothing.
+    // While a guided test is under way, the channels play nothing.
     bool IsGuidedTestRunning() const;
     // The window menu's commands: the About entry opens the About box.
     void OnSysCommand(UINT nID, LPARAM lParam);
@@ -139,12 +140,20 @@ public:
     std::time_t m_loudConfirmedFor;
     bool m_bSteadyTone;
     CCalibrationDlg* m_pCalibrationDlg;
+    // While a guided test is under way, this window's keys go to the guided window.
+    CKeyRedirect* m_pKeyRedirect;
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
     void ConnectHandlers();
+    // Before a guided test's first tone: the channels fall silent, and results
+    // already in the session are kept apart from the test's.
+    void BeginGuidedTest();
+    // A channel pressed during a guided test: one line at the button says why nothing plays.
+    void SayGuidedTestUnderWay(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
+    QWidget* QuestionParent();
     void Toggle(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand, EEnding ending);
     void StopAndReport(EEnding ending);
     // After the engine's stop: the bursts oscillator 0 played, oldest first.

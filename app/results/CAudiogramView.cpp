@@ -7,7 +7,7 @@
 
 CAudiogramView::CAudiogramView(QWidget* parent) : QWidget(parent)
 {
-    setMinimumSize(560, 320);
+    setMinimumSize(400, 300);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -126,83 +127,104 @@ void CResultsDlg::BuildLayout()
     auto* left = new QVBoxLayout;
     main->addLayout(left, 3);
     m_pView = new CAudiogramView;
-    left->addWidget(m_pView, 1);
+    // The audiogram keeps two thirds of the height; the figures below it scroll.
+    left->addWidget(m_pView, 2);
+    auto* figures = new QWidget;
+    auto* below = new QVBoxLayout(figures);
+    below->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(figures);
+    left->addWidget(scroll, 1);
     m_pDetails = new QLabel;
+    m_pDetails->setWordWrap(true);
     m_pDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    left->addWidget(m_pDetails);
+    below->addWidget(m_pDetails);
     m_pTable = new QTableWidget;
     m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    left->addWidget(m_pTable);
+    below->addWidget(m_pTable);
     m_pLegend = new QLabel;
     m_pLegend->setWordWrap(true);
-    left->addWidget(m_pLegend);
+    below->addWidget(m_pLegend);
     m_pAverages = new QLabel;
-    left->addWidget(m_pAverages);
+    m_pAverages->setWordWrap(true);
+    below->addWidget(m_pAverages);
     m_pComparison = new QLabel;
     m_pComparison->setWordWrap(true);
-    left->addWidget(m_pComparison);
+    below->addWidget(m_pComparison);
     m_pVerdict = new QLabel;
     m_pVerdict->setWordWrap(true);
     m_pVerdict->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(CResultSummary::SHIFT_COLOR.name()));
-    left->addWidget(m_pVerdict);
+    below->addWidget(m_pVerdict);
     m_pReliability = new QLabel;
     m_pReliability->setWordWrap(true);
-    left->addWidget(m_pReliability);
+    below->addWidget(m_pReliability);
     m_pProfilePicker = new CProfilePicker;
     m_pProfilePicker->m_onPicked = [this](const CalibrationProfile& profile) {
         m_pKeeper->UseProfile(profile);
         if (m_pickProfile)
             m_pickProfile(KeyOf(profile));
     };
-    left->addWidget(m_pProfilePicker);
+    below->addWidget(m_pProfilePicker);
     m_pHearing = new QLabel;
     m_pHearing->setWordWrap(true);
     m_pHearing->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    left->addWidget(m_pHearing);
+    below->addWidget(m_pHearing);
     m_pEarVerdicts = new QLabel;
     m_pEarVerdicts->setWordWrap(true);
     m_pEarVerdicts->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    left->addWidget(m_pEarVerdicts);
+    below->addWidget(m_pEarVerdicts);
+    below->addStretch(1);
     left->addLayout(BuildButtons());
 
-    auto* historyBox = new QGroupBox(QStringLiteral("履歴 (選ぶと基準として重ねて表示)"));
+    auto* historyBox = new QGroupBox(QStringLiteral("履歴"));
     auto* historyLayout = new QVBoxLayout(historyBox);
+    auto* historyHint = new QLabel(QStringLiteral("選ぶと基準として重ねて表示"));
+    historyHint->setWordWrap(true);
+    historyLayout->addWidget(historyHint);
     m_pHistory = new QListWidget;
     m_pHistory->setWordWrap(true);
     historyLayout->addWidget(m_pHistory);
     main->addWidget(historyBox, 1);
     connect(m_pHistory, &QListWidget::currentRowChanged, this, [this] { OnHistorySelectionChanged(); });
     connect(m_pTable, &QTableWidget::itemSelectionChanged, this, [this] { UpdateDeleteButton(); });
-    resize(1040, 680);
+    resize(1040, 700);
 }
 
 QLayout* CResultsDlg::BuildButtons()
 {
+    // Two rows, so that the window can be narrow: measuring, then files.
+    auto* rows = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
+    auto* files = new QHBoxLayout;
+    rows->addLayout(buttons);
+    rows->addLayout(files);
     connect(AddButton(buttons, QStringLiteral("新しい測定")), &QPushButton::clicked, this,
             [this] { OnBnClickedNewSession(); });
     m_pDelete = AddButton(buttons, QStringLiteral("結果を削除"));
     connect(m_pDelete, &QPushButton::clicked, this, [this] { OnBnClickedDelete(); });
     m_pUndoDelete = AddButton(buttons, QStringLiteral("削除を元に戻す"));
     connect(m_pUndoDelete, &QPushButton::clicked, this, [this] { OnBnClickedUndoDelete(); });
-    buttons->addStretch();
-    connect(AddButton(buttons, QStringLiteral("PDF…")), &QPushButton::clicked, this, [this] { OnBnClickedPdf(); });
-    connect(AddButton(buttons, QStringLiteral("PNG…")), &QPushButton::clicked, this, [this] { OnBnClickedPng(); });
-    connect(AddButton(buttons, QStringLiteral("CSV…")), &QPushButton::clicked, this, [this] { OnBnClickedCsv(); });
+    connect(AddButton(files, QStringLiteral("PDF…")), &QPushButton::clicked, this, [this] { OnBnClickedPdf(); });
+    connect(AddButton(files, QStringLiteral("PNG…")), &QPushButton::clicked, this, [this] { OnBnClickedPng(); });
+    connect(AddButton(files, QStringLiteral("CSV…")), &QPushButton::clicked, this, [this] { OnBnClickedCsv(); });
     connect(AddButton(buttons, QStringLiteral("ガイド付き測定…")), &QPushButton::clicked, this, [this] {
         if (m_onGuidedTest)
             m_onGuidedTest();
     });
-    connect(AddButton(buttons, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
+    connect(AddButton(files, QStringLiteral("校正…")), &QPushButton::clicked, this, [this] {
         if (m_openCalibration)
             m_openCalibration();
     });
-    connect(AddButton(buttons, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
-    return buttons;
+    buttons->addStretch();
+    files->addStretch();
+    connect(AddButton(files, QStringLiteral("閉じる")), &QPushButton::clicked, this, [this] { close(); });
+    return rows;
 }
 
 void CResultsDlg::showEvent(QShowEvent* pEvent)

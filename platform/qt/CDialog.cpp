@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -11,6 +12,7 @@
 #include <QSlider>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <algorithm>
 #include <cmath>
 
 #include "CPostedMessageEvent.h"
@@ -113,11 +115,13 @@ CDialog::CDialog(const DialogTemplate& dlgTemplate, QWidget* parent)
     setFont(dialogFont);
 
     // The original platform's base units: the mean width of the Latin letters
-    // (rounded the same way) and the full character height.
+    // (rounded the same way) and the height of the character cell the layout
+    // was drawn for. Not the line height: a fallback font's (Noto Sans CJK:
+    // about 1.45 em) would stretch the window beyond a laptop's screen.
     const QFontMetrics metrics(dialogFont);
     const int letters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    m_baseUnits = QSize((letters / 26 + 1) / 2, metrics.height());
+    m_baseUnits = QSize((letters / 26 + 1) / 2, QFontInfo(dialogFont).pixelSize());
 
     for (const ControlTemplate& control : dlgTemplate.controls) {
         QWidget* widget = (control.kind == ControlKind::Spin && FollowsEdit())
@@ -171,6 +175,10 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control)
     // A combo box's template height includes its opened list.
     if (qobject_cast<QComboBox*>(widget) != nullptr)
         rect.setHeight(widget->sizeHint().height());
+    // A line of text drawn for the character cell needs the fallback font's
+    // taller line: an unframed label grows downwards instead of clipping.
+    if (control.kind == ControlKind::Static && !(control.style & WS_BORDER))
+        rect.setHeight(std::max(rect.height(), widget->fontMetrics().height()));
     widget->setGeometry(rect);
     return widget;
 }

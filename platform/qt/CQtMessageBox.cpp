@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 #include <cstdio>
 
@@ -31,8 +32,18 @@ void CQtMessageBox::Show(const std::string& text, UINT)
 
 void CQtMessageBox::ShowHere(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    // The box belongs to the window the person is in, which has the keys again
+    // once it is confirmed (a guided test's Space must not reach another window).
+    QWidget* pActive = QApplication::activeModalWidget();
+    if (pActive == nullptr)
+        pActive = QApplication::activeWindow();
+    const QPointer<QWidget> owner(pActive);
+    // On the heap: an owner that goes while the box waits takes the box with it.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, pActive);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    delete box;
+    if (owner != nullptr && owner->isVisible())
+        owner->activateWindow();
 }

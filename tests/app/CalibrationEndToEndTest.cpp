@@ -78,6 +78,10 @@ TEST(CalibrationEndToEndTest, ManualResultIsSavedWithItsHearingLevel)
     const CProfileStore store(root / "data" / "vlm" / "profiles");
     ASSERT_TRUE(store.Save(profile, store.NewPathFor(profile.name)));
 
+    // An idle null sink plays in 2 s blocks and would hold the first burst
+    // back past the stop; a reader of its monitor keeps it in real time.
+    CMonitorCapture capture;
+    ASSERT_TRUE(capture.Start());
     CDialog probe(*FindDialogTemplate(IDD_VELMORA_DIALOG));
     const QRect manualRect = probe.GetDlgItem(CHANNEL_CONTROL_IDS[kRight1000Hz].nManualButton)->geometry();
     CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}});
@@ -102,5 +106,6 @@ TEST(CalibrationEndToEndTest, ManualResultIsSavedWithItsHearingLevel)
 
     RunCommand("xdotool windowfocus --sync " + window + " key Escape");
     EXPECT_TRUE(program.EndsWithin(milliseconds(3000)));
+    capture.Stop();
     std::filesystem::remove_all(root);
 }

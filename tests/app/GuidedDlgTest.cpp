@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <functional>
 #include <chrono>
@@ -19,6 +20,18 @@
 #include "VelmoraDlgFixture.h"
 
 namespace {
+
+// Counts the key presses a widget receives.
+class KeyCounter : public QObject {
+public:
+    explicit KeyCounter(QObject* watched) { watched->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        m_nPresses += pEvent->type() == QEvent::KeyPress ? 1 : 0;
+        return false;
+    }
+    int m_nPresses = 0;
+};
 
 enum EPage { InstructionsPage, VolumePage, EarCheckPage, SetupPage, SearchPage, SummaryPage };
 
@@ -117,6 +130,7 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
 
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
     EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("ガイド付き測定の最中は、チャンネルの音は鳴りません。"));
 
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
         Key(key);
@@ -142,6 +156,92 @@ TEST_F(GuidedDlgTest, DuringTheSearchOnlySpaceAnswersEscapePausesAndTheChannelsW
     EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("中止")));
     QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
     EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+}
+
+// Only a test under way holds the channels: with the window open on its first
+// page, or closed, a channel's tone starts and stops as ever.
+TEST_F(GuidedDlgTest, TheChannelsWorkWhileNoTestIsUnderWayAndClosingTheWindowLeavesTheirToneAlone)
+{
+    EXPECT_FALSE(m_pDlg->IsGuidedTestRunning());
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    ASSERT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+    EXPECT_EQ(ManualButton(0, 3)->text(), QStringLiteral("停止"));
+    m_pGuided->close();
+    EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning) << "the guided window stopped a channel's tone";
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+    EXPECT_EQ(ManualButton(0, 3)->text(), QStringLiteral("手動"));
+    EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+
+    // The test's first tone ends a channel's tone, which records its result as a stop would.
+    m_pDlg->OpenGuidedTest();
+    QTest::mouseClick(ManualButton(0, 3), Qt::LeftButton);
+    ASSERT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+    EXPECT_EQ(ManualButton(0, 3)->text(), QStringLiteral("手動"));
+    EXPECT_TRUE(m_pDlg->IsGuidedTestRunning());
+}
+
+// A Space meant as an answer but sent to the main window (its focused button
+// after a box closed) answers in the guided window and presses nothing there.
+TEST_F(GuidedDlgTest, KeysForTheMainWindowGoToTheGuidedWindowWhileATestIsUnderWay)
+{
+    StartScreening();
+    ASSERT_EQ(Page(), SearchPage);
+    QTest::keyClick(m_pDlg->GetDlgItem(IDOK), Qt::Key_Space);
+    EXPECT_EQ(m_pGuided->m_procedure->Reliability().nFalseAlarms, 1) << "the press was lost";
+    EXPECT_TRUE(m_pDlg->isVisible()) << "Space pressed 終了";
+    KeyCounter counter(m_pGuided);
+    QTest::keyClick(ManualButton(1, 3), Qt::Key_Space);
+    EXPECT_EQ(counter.m_nPresses, 1);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+    m_pGuided->OnStop();
+    // Over: the main window has its keys back.
+    QTest::keyClick(ManualButton(1, 3), Qt::Key_Space);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_MANUAL);
+    QTest::keyClick(ManualButton(1, 3), Qt::Key_Space);
+    EXPECT_EQ(m_pDlg->m_nMode, MODE_NONE);
+}
+
+// Each opening after a test is a new test; one after results never writes over them.
+TEST_F(GuidedDlgTest, TwoTestsInOneRunEachInASessionOfItsOwn)
+{
+    CResultsKeeper& keeper = *m_pDlg->m_pResults;
+    keeper.RestoreResult({EAR_RIGHT, 1000, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    const std::time_t manualSession = keeper.m_session.m_info.startTime;
+    for (int nTest = 1; nTest <= 2; ++nTest) {
+        m_pDlg->OpenGuidedTest();
+        ASSERT_EQ(Page(), InstructionsPage) << "test " << nTest;
+        EXPECT_TRUE(m_pGuided->m_pInstructions->m_pNote->text().contains(QStringLiteral("新しい測定")))
+            << "test " << nTest;
+        const std::time_t before = keeper.m_session.m_info.startTime;
+        StartScreening();
+        EXPECT_GT(keeper.m_session.m_info.startTime, before) << "test " << nTest;
+        EXPECT_TRUE(keeper.m_session.m_results.empty()) << "test " << nTest;
+        Drive([](const GuidedItem&, double dLevel) { return dLevel >= -40.0; });
+        m_pGuided->OnStop();
+        ASSERT_EQ(Page(), SummaryPage);
+        EXPECT_EQ(keeper.m_session.m_results.size(), 4u) << "test " << nTest;
+    }
+    EXPECT_GT(keeper.m_session.m_info.startTime, manualSession + 1);
+}
+
+// Results that came in after the first page was shown are named there before the test goes on.
+TEST_F(GuidedDlgTest, ResultsRecordedAfterTheFirstPageWasShownAreNamedBeforeANewSession)
+{
+    CResultsKeeper& keeper = *m_pDlg->m_pResults;
+    ASSERT_TRUE(m_pGuided->m_pInstructions->m_pNote->text().isEmpty());
+    keeper.RestoreResult({EAR_LEFT, 500, -42.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    const std::time_t manualSession = keeper.m_session.m_info.startTime;
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Page(), InstructionsPage);
+    EXPECT_TRUE(m_pGuided->m_pInstructions->m_pNote->text().contains(QStringLiteral("新しい測定")));
+    EXPECT_EQ(keeper.m_session.m_info.startTime, manualSession);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Page(), VolumePage);
+    EXPECT_GT(keeper.m_session.m_info.startTime, manualSession);
+    EXPECT_TRUE(keeper.m_session.m_results.empty());
 }
 
 // Keys go where a person's would: to the widget with the focus, else the window.
@@ -262,10 +362,6 @@ protected:
     void SetUp() override
     {
         GuidedDlgTest::SetUp();
-        CResultsKeeper& keeper = *m_pDlg->m_pResults;
-        // A session with a result keeps its profile whatever the look-up finds.
-        keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
-        UseOffset(115.0);
         m_pDlg->m_askLoudLevel = [this] {
             ++m_nAsked;
             m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
@@ -299,13 +395,20 @@ protected:
     void StartUntilAsked()
     {
         m_card.StartRealTime();
-        StartScreening();
+        WalkToSetup();
+        // The session the test opened: one with a result keeps its profile whatever the look-up finds.
+        CResultsKeeper& keeper = *m_pDlg->m_pResults;
+        keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+        UseOffset(m_dOffset);
+        m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
+        m_pGuided->OnStart();
         ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
         EXPECT_FALSE(m_bSoundingWhenAsked) << "the tone must stop before the question";
         EXPECT_TRUE(m_pDlg->m_pSynth->m_bRunning) << "the test goes on after the answer";
         EXPECT_TRUE(m_pGuided->m_pSearch->m_pPauseBox->isHidden());
     }
 
+    double m_dOffset = 115.0;
     int m_nAsked = 0;
     bool m_bAnswer = false;
     bool m_bSoundingWhenAsked = true;
@@ -351,7 +454,7 @@ TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)
 // its threshold, so the window's first threshold comes after a single tone.
 TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
 {
-    UseOffset(160.0);
+    m_dOffset = 160.0;
     m_bAnswer = true;
     StartUntilAsked();
     ASSERT_TRUE(PlayUntil([this] { return !m_pGuided->m_procedure->Thresholds().empty(); }));

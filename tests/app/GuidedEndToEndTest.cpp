@@ -89,15 +89,7 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     ASSERT_TRUE(tone) << "no tone on the volume set-up page";
     React(rng);
     Press(window, "Return");
-    for (int i = 0; i < 2; ++i) {
-        tone = listener.WaitForHeardTone(seconds(15));
-        ASSERT_TRUE(tone) << "no tone in the ear check";
-        React(rng);
-        Press(window, tone->nEar == 0 ? "Left" : "Right");
-    }
-    RunCommand("xdotool mousemove --window " + window + " " + std::to_string(choice.x()) + " " +
-               std::to_string(choice.y()) + " click 1");
-    Press(window, "Return");
+    ASSERT_TRUE(AnswerEarCheckAndStartScreening(window, listener, rng, choice));
 
     const std::filesystem::path folder = root / "data" / "vlm" / "results";
     const auto searchStarted = Clock::now();

@@ -3,16 +3,19 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QStackedWidget>
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "CGuidedDlg.h"
 #include "CGuidedSetupPage.h"
 #include "CProgram.h"
+#include "CSinkListener.h"
 #include "SessionCsv.h"
 
 std::string ReadText(const std::filesystem::path& path)
@@ -42,6 +45,24 @@ QPoint ScreeningChoice()
     const QAbstractButton* choice = probe.m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening));
     // On its label: the button is as wide as its box, but only the circle and the label take a click.
     return choice->mapTo(&probe, QPoint(choice->sizeHint().width() / 2, choice->height() / 2));
+}
+
+bool AnswerEarCheckAndStartScreening(const std::string& window, CSinkListener& listener, std::mt19937& rng,
+                                     QPoint choice)
+{
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<CSinkListener::Tone> tone = listener.WaitForHeardTone(std::chrono::seconds(15));
+        if (!tone) {
+            ADD_FAILURE() << "no tone in the ear check";
+            return false;
+        }
+        React(rng);
+        Press(window, tone->nEar == 0 ? "Left" : "Right");
+    }
+    RunCommand("xdotool mousemove --window " + window + " " + std::to_string(choice.x()) + " " +
+               std::to_string(choice.y()) + " click 1");
+    Press(window, "Return");
+    return true;
 }
 
 std::size_t GuidedCount(const CResultSession& session)

@@ -1,10 +1,15 @@
 // The choice among several calibration profiles matching the output and its
 // volume: the finder delivers and keeps the person's pick, and the results window
 // offers it only when there is a choice and moves the session to the pick.
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "CCalibrationDlg.h"
 #include "CProfileFinder.h"
 #include "CProfilePicker.h"
 #include "CProfilePicks.h"
@@ -193,4 +199,64 @@ TEST_F(ProfilePickTest, TheWindowOffersAChoiceOnlyAmongSeveralAndTheSessionFollo
     keeper.m_session.m_info.nVolumePercent = 55;
     QTest::keyClick(combo, Qt::Key_Up);
     EXPECT_EQ(keeper.m_session.m_info.profile->name, "A");
+}
+
+// A profile saved in the calibration window for the output and volume the
+// session on screen was measured at turns that session's levels into dB HL at
+// once, and its file is written again; the window names the frequency playing.
+TEST_F(ProfilePickTest, AProfileSavedInTheCalibrationWindowAppliesAtOnceToTheSessionMeasuredThere)
+{
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_root / "data").string()));
+    CResultsKeeper keeper(44100, 500, m_root / "results", [this] { return m_output; });
+    keeper.RestoreResult({EAR_RIGHT, 1000, -60.0, EMethod::Manual, EFlag::Ok, 1781000000, -60.0});
+    ASSERT_TRUE(WaitFor([&] { return !keeper.IsBusy() && !keeper.m_file.empty(); }));
+    ASSERT_FALSE(keeper.m_session.m_info.profile);
+    keeper.m_found = FoundProfile{m_output, {}};
+    bool bPlaying = false;
+    CCalibrationDlg dlg(&keeper, {[&](int, int, double) { return bPlaying = true; }, [&] { bPlaying = false; }}, {});
+    dlg.OnPlay(3);
+    EXPECT_TRUE(bPlaying);
+    EXPECT_EQ(dlg.m_pPlaying->text(), QStringLiteral("再生中の音: 1000 Hz (右耳、−20 dBFS)"));
+
+    // (SPL + 20) − 5.5 at 1000 Hz: 80.0 makes the result 34.5 dB HL.
+    dlg.m_pTable->item(3, 2)->setText(QStringLiteral("80.0"));
+    QString said;
+    const auto confirm = [&] {
+        QTimer::singleShot(0, &dlg, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said = box->text();
+                box->accept();
+            }
+        });
+    };
+    confirm();
+    dlg.OnSaveSpl();
+    EXPECT_FALSE(bPlaying) << "saving stops the tone";
+    EXPECT_EQ(dlg.m_pPlaying->text(), QStringLiteral("再生中の音: なし"));
+    EXPECT_EQ(said, QStringLiteral("校正を保存しました。表示中の測定にも使われます。"));
+    ASSERT_TRUE(keeper.m_session.m_info.profile);
+    EXPECT_EQ(keeper.m_session.m_info.profile->name, "ヘッドホン");
+    ASSERT_TRUE(WaitFor([&] { return !keeper.IsBusy(); }));
+    const std::string text = ReadText(keeper.m_file);
+    const std::size_t at = text.find("\nright,1000,");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string row = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    EXPECT_EQ(row.substr(row.rfind(',') + 1), "34.5") << row;
+
+    // Measured at another volume: the session stays relative.
+    keeper.NewSession(500);
+    keeper.RestoreResult({EAR_RIGHT, 1000, -60.0, EMethod::Manual, EFlag::Ok, 1781000100, -60.0});
+    ASSERT_TRUE(WaitFor([&] { return !keeper.IsBusy(); }));
+    keeper.m_session.m_info.nVolumePercent = 55;
+    keeper.m_session.m_info.profile.reset();
+    dlg.m_pName->setText(QStringLiteral("別の校正"));
+    confirm();
+    dlg.OnSaveSpl();
+    EXPECT_EQ(said, QStringLiteral("校正を保存しました。この出力先と音量での次の測定から使われます。"));
+    EXPECT_FALSE(keeper.m_session.m_info.profile);
+    if (savedData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedData);
 }

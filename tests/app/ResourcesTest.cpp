@@ -49,18 +49,19 @@ TEST(ResourcesTest, MainWindowTemplateHoldsEveryControlWhereItBelongs)
     EXPECT_EQ(dlg->controls.front().nId, IDOK) << "the first control takes the focus";
     const Placement fixed[] = {
         {IDOK, ControlKind::DefPushButton, "終了", 383, 343, 85, 28},
-        {IDC_SETTINGS, ControlKind::PushButton, "設定", 231, 343, 71, 28},
-        // Between the direction box (ending at 150) and 設定, as tall as 設定.
-        {IDC_RESULTS, ControlKind::PushButton, "結果", 155, 343, 71, 28},
-        {IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 309, 342, 68, 29},
-        {IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 74, 42},
-        // Rows: band 3 plain, band 9 two units to the right.
+        // One row of buttons after the direction box (ending at 136), all as tall as 終了.
+        {IDC_GUIDED_TEST, ControlKind::PushButton, "聴力チェック…", 141, 343, 80, 28},
+        {IDC_RESULTS, ControlKind::PushButton, "結果", 226, 343, 44, 28},
+        {IDC_SETTINGS, ControlKind::PushButton, "設定", 275, 343, 44, 28},
+        {IDC_HELP_BUTTON, ControlKind::PushButton, "ヘルプ", 324, 343, 54, 28},
+        {IDC_DIRECTION, ControlKind::ComboDropDown, "", 76, 350, 60, 42},
+        // Rows: band 3, and band 9 in the same columns.
         {1015, ControlKind::TrackBar, "", 103, 115, 133, 14},
         {1013, ControlKind::PushButton, "自動", 76, 113, 24, 15},
         {1014, ControlKind::PushButton, "手動", 238, 113, 24, 15},
-        {1093, ControlKind::TrackBar, "", 307, 316, 133, 14},
-        {1091, ControlKind::PushButton, "自動", 280, 314, 24, 15},
-        {1092, ControlKind::PushButton, "手動", 442, 314, 24, 15},
+        {1093, ControlKind::TrackBar, "", 305, 316, 133, 14},
+        {1091, ControlKind::PushButton, "自動", 278, 314, 24, 15},
+        {1092, ControlKind::PushButton, "手動", 440, 314, 24, 15},
     };
     for (const Placement& placement : fixed)
         ExpectPlacement(*dlg, placement);
@@ -84,7 +85,7 @@ TEST(ResourcesTest, SettingsAndAboutTemplatesStringAndIcon)
     EXPECT_EQ(config->pointSize, 8);
     ExpectPlacement(*config, {IDC_SAMPLE_RATE, ControlKind::ComboDropDownList, "", 91, 25, 67, 44});
     ExpectPlacement(*config, {IDC_INTERVAL_SPIN, ControlKind::Spin, "", 147, 60, 11, 21});
-    ASSERT_EQ(config->controls.size(), 7u);
+    ASSERT_EQ(config->controls.size(), 9u);
     EXPECT_EQ(config->controls[5].nId, IDC_INTERVAL_EDIT) << "the spin control's buddy comes right before it";
 
     const DialogTemplate* about = FindDialogTemplate(IDD_ABOUTBOX);

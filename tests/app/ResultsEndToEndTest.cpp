@@ -104,7 +104,7 @@ QPoint PdfButtonCentre(QSize size)
     CResultsDlg probe(&keeper, [] { return 200; });
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.show();
-    // After showing, which puts the window where the last one was left.
+    // After the show, which restores the place this test process last saved.
     probe.resize(size);
     probe.layout()->activate();
     for (QPushButton* button : probe.findChildren<QPushButton*>()) {

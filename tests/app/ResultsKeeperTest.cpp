@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "CAudiogramPainter.h"
+#include "CAudiogramView.h"
 #include "CResultsDlg.h"
 #include "CResultsKeeper.h"
 #include "SessionCsv.h"
@@ -290,6 +291,31 @@ TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
     EXPECT_EQ(again.size(), left.size());
     // The window system may move a restored window by its frame.
     EXPECT_LE((again.pos() - left.topLeft()).manhattanLength(), 20);
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+}
+
+// It stays open beside the channels on a small screen: as narrow as 600 px,
+// and at its own size, with a profile's long figures, the audiogram keeps 400 px.
+TEST_F(ResultsKeeperTest, TheWindowNarrowsTo600PxAndTheAudiogramKeeps400PxWithAProfile)
+{
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    FrequencyTable offsets;
+    for (int nFrequency : BAND_FREQUENCIES)
+        offsets[nFrequency] = 70.0;
+    keeper.m_session.m_info.profile = SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
+    for (int nEar : {EAR_LEFT, EAR_RIGHT}) {
+        for (int nFrequency : BAND_FREQUENCIES)
+            keeper.RestoreResult({nEar, nFrequency, -45.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    }
+    CResultsDlg dlg(&keeper, [] { return 500; });
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(dlg.m_pView->height(), 400) << "window " << dlg.width() << " × " << dlg.height();
+    dlg.resize(600, dlg.height());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(dlg.width(), 600);
+    EXPECT_GE(dlg.m_pView->height(), 400);
     ASSERT_TRUE(WaitUntilIdle(keeper));
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "CFoundTimes.h"
 #include "CGuidedProcedure.h"
 
 namespace {
@@ -259,6 +260,73 @@ TEST(GuidedProcedureTest, AThresholdRecordsThePeakPlayedAtItsLevel)
     }
     for (const GuidedThreshold& t : procedure.Thresholds())
         EXPECT_FALSE(t.dPlayedDbfs);
+}
+
+} // namespace
+
+namespace {
+
+// The remaining time shown never grows while an item runs, a pause (whose
+// dropped tone comes again) included; it changes its pace only when an item ends.
+TEST(GuidedProcedureTest, TheRemainingTimeNeverGrowsWithinAnItemNorAfterAPause)
+{
+    CGuidedProcedure procedure(ScreeningPlan(), 7);
+    std::int64_t nNow = 0;
+    double dShown = procedure.RemainingSecondsEstimate();
+    int nItem = procedure.ItemsDone();
+    int nTones = 0;
+    // Each Next scores the tone before and offers the next one.
+    while (auto p = procedure.Next(nNow)) {
+        const double dNow = procedure.RemainingSecondsEstimate();
+        if (procedure.ItemsDone() == nItem) {
+            EXPECT_LE(dNow, dShown + 1e-9) << "tone " << nTones << ", item " << nItem;
+        }
+        dShown = dNow;
+        nItem = procedure.ItemsDone();
+        procedure.Started(p->nStartFrame);
+        if (++nTones == 12) {
+            // Paused in the middle of a tone: it is dropped unscored.
+            procedure.Pause();
+            nNow = p->nStartFrame + p->nLengthFrames / 2;
+            procedure.Resume(nNow);
+            continue;
+        }
+        if (!p->bCatch && p->dLevelDbfs >= -40.0)
+            procedure.Press(p->nStartFrame + RATE / 2);
+        nNow = WindowEnd(*p);
+    }
+    EXPECT_TRUE(procedure.IsFinished());
+    EXPECT_GT(nTones, 12);
+    EXPECT_EQ(procedure.RemainingSecondsEstimate(), 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// The list is handed over whole with every new threshold: each keeps the time it
+// was found, and one the retest lowered was found anew.
+TEST(FoundTimesTest, AThresholdKeepsTheTimeItWasFoundUnlessTheRetestLoweredIt)
+{
+    const GuidedThreshold right1000{GUIDED_EAR_RIGHT, 1000, -40.0, EThresholdFlag::Ok, 2, 2, std::nullopt};
+    const GuidedThreshold right4000{GUIDED_EAR_RIGHT, 4000, -35.0, EThresholdFlag::Ok, 2, 2, std::nullopt};
+    GuidedThreshold lowered = right1000;
+    lowered.dLevelDbfs = -45.0;
+    const struct {
+        std::vector<GuidedThreshold> thresholds;
+        std::time_t now;
+        std::vector<std::time_t> expected;
+    } steps[] = {
+        {{right1000}, 100, {100}},
+        {{right1000, right4000}, 160, {100, 160}},
+        {{right1000, right4000}, 170, {100, 160}},
+        {{lowered, right4000}, 230, {230, 160}},
+    };
+    CFoundTimes times;
+    for (const auto& step : steps)
+        EXPECT_EQ(times.Stamp(step.thresholds, step.now), step.expected) << "at " << step.now;
+    times.Clear();
+    EXPECT_EQ(times.Stamp({right4000}, 300), (std::vector<std::time_t>{300}));
 }
 
 } // namespace

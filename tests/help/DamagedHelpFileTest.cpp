@@ -152,7 +152,10 @@ TEST_F(DamagedHelpFileTest, CraftedDamageShowsTheMessageAndNoWindow)
         ASSERT_EQ(m_messages.size(), 1U);
         EXPECT_EQ(m_messages[0], "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。");
     }
-    for (const size_t nLength : {size_t {0}, size_t {0x60}, size_t {0x2220}, m_original.size() - 1}) {
+    // The last cut takes away the end of the compressed pages. Some hundred bytes
+    // at the very end can be slack of the last block that no page needs (with
+    // today's pages, a cut of up to 128 bytes still reads every page whole).
+    for (const size_t nLength : {size_t {0}, size_t {0x60}, size_t {0x2220}, m_original.size() - 1024}) {
         SCOPED_TRACE("cut to " + std::to_string(nLength) + " bytes");
         const Bytes cut(m_original.begin(), m_original.begin() + static_cast<std::ptrdiff_t>(nLength));
         EXPECT_FALSE(OpenAsTheHelpButtonDoes(cut));

@@ -1,6 +1,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include <chm_lib.h>
@@ -77,6 +79,49 @@ protected:
     std::unique_ptr<QWidget> m_caller;
     std::vector<std::string> m_messages;
 };
+
+// Every page of the file's contents, found by following links from the index
+// only, as a reader would; then the bar's 戻る and 目次.
+TEST_F(HelpViewerTest, EveryPageIsReachableFromTheIndexAndTheBarGoesBackAndToTheIndex)
+{
+    CHelpViewer* viewer = Open(VELMORA_HELP_FILE);
+    ASSERT_NE(viewer, nullptr);
+    std::set<QString> reached = {QStringLiteral("index.htm")};
+    std::vector<QString> toVisit = {QStringLiteral("index.htm")};
+    while (!toVisit.empty()) {
+        viewer->setSource(QUrl(toVisit.back()));
+        toVisit.pop_back();
+        for (QTextBlock block = viewer->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QString page = QUrl(it.fragment().charFormat().anchorHref()).path();
+                if (page.endsWith(QStringLiteral(".htm")) && reached.insert(page).second)
+                    toVisit.push_back(page);
+            }
+        }
+    }
+    EXPECT_EQ(reached, (std::set<QString>{QStringLiteral("index.htm"), QStringLiteral("reading.htm"),
+                                          QStringLiteral("guided.htm"), QStringLiteral("calibration.htm")}));
+
+    QPushButton* back = nullptr;
+    QPushButton* index = nullptr;
+    for (QPushButton* button : viewer->findChildren<QPushButton*>()) {
+        back = button->text() == QStringLiteral("戻る") ? button : back;
+        index = button->text() == QStringLiteral("目次") ? button : index;
+    }
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(index, nullptr);
+    viewer->setSource(QUrl(QStringLiteral("index.htm")));
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, LinkPosition(viewer, "guided.htm"));
+    ASSERT_EQ(viewer->source(), QUrl("guided.htm"));
+    QTest::mouseClick(viewer->viewport(), Qt::LeftButton, {}, LinkPosition(viewer, "reading.htm"));
+    ASSERT_EQ(viewer->source(), QUrl("reading.htm"));
+    ASSERT_TRUE(back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(viewer->source(), QUrl("guided.htm"));
+    QTest::mouseClick(index, Qt::LeftButton);
+    EXPECT_EQ(viewer->source(), QUrl("index.htm"));
+    EXPECT_EQ(viewer->windowTitle(), QString("ヴェルモラ ヘルプ"));
+}
 
 TEST_F(HelpViewerTest, ShowsTheIndexWithItsPictureAndFollowsALink)
 {

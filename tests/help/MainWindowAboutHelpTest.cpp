@@ -148,11 +148,15 @@ TEST_F(MainWindowAboutHelpTest, HelpOpensTheFileOfTheStartUpDirectory)
     EXPECT_EQ(viewer->source(), QUrl("index.htm"));
 }
 
-TEST_F(MainWindowAboutHelpTest, HelpWithoutAFileShowsNothing)
+TEST_F(MainWindowAboutHelpTest, HelpWithoutAFileSaysSo)
 {
     CVelmoraDlg& dlg = Window();
     QTest::mouseClick(dlg.GetDlgItem(IDC_HELP_BUTTON), Qt::LeftButton);
     EXPECT_EQ(dlg.findChild<CHelpViewer*>(), nullptr);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages.front(),
+              "ヘルプファイル (Velmora.chm) が見つかりません。ヴェルモラをインストールし直してください。");
+    m_messages.clear();
     EXPECT_TRUE(dlg.isVisible());
 }
 

@@ -1,9 +1,11 @@
-// Where the help window finds its file: the start-up directory first, then the
-// copy installed with the program, in the install layout of this build.
+// Where the help window finds its file, wherever the program was started from:
+// beside the program, then the copy installed with it, in the install layout of
+// this build, then the start-up directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -46,30 +48,32 @@ protected:
     fs::path m_installed;
 };
 
-TEST_F(HelpFileTest, StartUpDirectoryFirstThenTheInstalledCopy)
+TEST_F(HelpFileTest, BesideTheProgramFirstThenTheInstalledCopyThenTheStartUpDirectory)
 {
     struct Case {
-        bool bInWork;
+        bool bBeside;
         bool bInstalled;
-        const char* expected; // "work", "installed" or "" for none
+        bool bInWork;
+        const char* expected; // "beside", "installed", "work" or "" for none
     };
     const Case cases[] = {
-        {false, false, ""},
-        {true, false, "work"},
-        {false, true, "installed"},
-        {true, true, "work"},
+        {false, false, false, ""},       {false, false, true, "work"},     {false, true, false, "installed"},
+        {false, true, true, "installed"}, {true, false, true, "beside"},   {true, true, true, "beside"},
     };
     for (const Case& c : cases) {
-        fs::remove(m_work / "Velmora.chm");
-        fs::remove(m_installed);
-        if (c.bInWork)
-            Put(m_work / "Velmora.chm");
+        const std::map<std::string, fs::path> files = {
+            {"beside", m_programDir / "Velmora.chm"}, {"installed", m_installed}, {"work", m_work / "Velmora.chm"}};
+        for (const auto& [name, file] : files)
+            fs::remove(file);
+        if (c.bBeside)
+            Put(files.at("beside"));
         if (c.bInstalled)
-            Put(m_installed);
-        const std::string expected = std::string(c.expected) == "work"        ? (m_work / "Velmora.chm").string()
-                                     : std::string(c.expected) == "installed" ? m_installed.string()
-                                                                              : std::string();
-        EXPECT_EQ(Find(m_work), expected) << "in work: " << c.bInWork << ", installed: " << c.bInstalled;
+            Put(files.at("installed"));
+        if (c.bInWork)
+            Put(files.at("work"));
+        const std::string expected = c.expected[0] == '\0' ? std::string() : files.at(c.expected).string();
+        EXPECT_EQ(Find(m_work), expected)
+            << "beside: " << c.bBeside << ", installed: " << c.bInstalled << ", in work: " << c.bInWork;
     }
 }
 

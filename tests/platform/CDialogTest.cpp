@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -112,7 +113,8 @@ TEST(CDialogTest, PlacesControlsInDialogUnitsOfItsFont)
     const int nLetters = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const double dBaseX = (nLetters / 26 + 1) / 2;
-    const double dBaseY = metrics.height();
+    // The character cell's height, not the line height: a fallback font's is half as tall again.
+    const double dBaseY = QFontInfo(dlg.font()).pixelSize();
     EXPECT_EQ(dlg.font().family(), QStringLiteral("MS Shell Dlg"));
     EXPECT_EQ(dlg.font().pointSize(), 8);
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("試験"));
