@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -298,6 +299,8 @@ TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
 // and at its own size, with a profile's long figures, the audiogram keeps 400 px.
 TEST_F(ResultsKeeperTest, TheWindowNarrowsTo600PxAndTheAudiogramKeeps400PxWithAProfile)
 {
+    // At its default size, not where an earlier test in this process left it.
+    QSettings().remove(QStringLiteral("results/geometry"));
     CResultsKeeper keeper(44100, 500, ResultsFolder());
     FrequencyTable offsets;
     for (int nFrequency : BAND_FREQUENCIES)
