@@ -19,10 +19,12 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 cleanup() {
-  if [ -n "${realsound_pid:-}" ]; then
-    kill "$realsound_pid" 2>/dev/null || true
-    wait "$realsound_pid" 2>/dev/null || true
-  fi
+  # Ending a shard's ctest lets the shard stop its own server and display.
+  local pid
+  for pid in "${realsound_pids[@]}"; do
+    pkill -TERM -P "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   stop_pulse
   stop_xvfb
 }
@@ -51,25 +53,49 @@ run_quick_tests() {
   ctest --test-dir "$1" --output-on-failure --timeout 600 -j"$jobs" -LE realsound
 }
 
-# Tests that listen to the monitor must not overlap one another. A stall of the
-# whole (virtual) machine can run a 40 ms ALSA buffer dry, so each of them gets
-# a second try; a fault that repeats still fails. They mostly wait for sound,
-# so they run in the background while the next build runs beside them at the
-# lowest priority: their own threads and the sound server always come first.
-realsound_pid=
+# Tests that listen to the monitor must not overlap one another on one sound
+# server. A stall of the whole (virtual) machine can run a 40 ms ALSA buffer
+# dry, so each of them gets a second try; a fault that repeats still fails.
+# They mostly wait for sound, so they run in the background while the next
+# build runs beside them at the lowest priority: their own threads and the
+# sound server always come first. With cores to spare they run in shards, each
+# on a sound server and a display of its own; the long guided tests lead
+# shards of their own.
+if [ "$jobs" -ge 6 ]; then
+  long_tests='^(GuidedEndToEndTest|RoomEndToEndTest|GuidedNormalHearingEndToEndTest)'
+  realsound_shards=("guided|-R ^GuidedEndToEndTest" "room|-R ^(RoomEndToEndTest|GuidedNormalHearingEndToEndTest)"
+    "rest|-E $long_tests")
+else
+  realsound_shards=("all|")
+fi
+realsound_pids=()
+run_realsound_shard() {
+  local dir=$1 name=$2
+  shift 2
+  trap 'stop_pulse; stop_xvfb' EXIT
+  start_pulse "velmora_$name" 44100 && start_xvfb || return 1
+  # shellcheck disable=SC2086 # the shard's ctest arguments are words
+  ctest --test-dir "$dir" --output-on-failure --timeout 600 -L realsound --repeat until-pass:2 $*
+}
 start_realsound() {
   realsound_dir=$1
-  ctest --test-dir "$1" --output-on-failure --timeout 600 -L realsound --repeat until-pass:2 \
-    >"$1/realsound.log" 2>&1 &
-  realsound_pid=$!
+  local shard
+  for shard in "${realsound_shards[@]}"; do
+    (run_realsound_shard "$1" "${shard%%|*}" "${shard#*|}") >"$1/realsound-${shard%%|*}.log" 2>&1 &
+    realsound_pids+=($!)
+  done
 }
 finish_realsound() {
-  [ -n "$realsound_pid" ] || return 0
-  local status=0
-  wait "$realsound_pid" || status=$?
-  realsound_pid=
-  echo "-- The real-sound tests of $realsound_dir --"
-  cat "$realsound_dir/realsound.log"
+  [ ${#realsound_pids[@]} -gt 0 ] || return 0
+  local status=0 pid shard
+  for pid in "${realsound_pids[@]}"; do
+    wait "$pid" || status=1
+  done
+  realsound_pids=()
+  for shard in "${realsound_shards[@]}"; do
+    echo "-- The real-sound tests of $realsound_dir (${shard%%|*}) --"
+    cat "$realsound_dir/realsound-${shard%%|*}.log"
+  done
   return "$status"
 }
 

@@ -8,7 +8,7 @@ namespace {
 constexpr int kFormat = 1;
 constexpr const char* kKnownKeys[] = {"format",     "name",       "sound_output",      "volume_percent",
                                       "method",     "created_at", "offsets_db",        "estimated_from_hz",
-                                      "listeners",  "microphone"};
+                                      "listeners",  "earphone",          "microphone"};
 
 using Json = nlohmann::json;
 
@@ -49,6 +49,15 @@ std::optional<ECalibrationMethod> ParseMethod(const Json& json)
         return ECalibrationMethod::Spl;
     if (json == "biological")
         return ECalibrationMethod::Biological;
+    return std::nullopt;
+}
+
+std::optional<EEarphoneType> ParseEarphone(const Json& json)
+{
+    for (const EEarphoneType type : {EEarphoneType::Circumaural, EEarphoneType::SupraAural, EEarphoneType::Insert}) {
+        if (json == EarphoneTypeName(type))
+            return type;
+    }
     return std::nullopt;
 }
 
@@ -102,12 +111,25 @@ std::optional<MicrophoneCalibration> ReadMicrophone(const Json& json)
 
 SessionProfile CalibrationProfile::ForSession() const
 {
-    return {name, std::string(CalibrationMethodName(method)), createdAt, offsets};
+    return {name, std::string(CalibrationMethodName(method)), createdAt, offsets, earphone};
 }
 
 std::string_view CalibrationMethodName(ECalibrationMethod method)
 {
     return method == ECalibrationMethod::Spl ? "spl" : "biological";
+}
+
+std::string_view EarphoneTypeName(EEarphoneType earphone)
+{
+    switch (earphone) {
+    case EEarphoneType::SupraAural:
+        return "supra_aural";
+    case EEarphoneType::Insert:
+        return "insert";
+    case EEarphoneType::Circumaural:
+        break;
+    }
+    return "circumaural";
 }
 
 std::string ProfileToJson(const CalibrationProfile& profile)
@@ -120,6 +142,7 @@ std::string ProfileToJson(const CalibrationProfile& profile)
     json["method"] = CalibrationMethodName(profile.method);
     json["created_at"] = profile.createdAt;
     json["offsets_db"] = TableToJson(profile.offsets);
+    json["earphone"] = EarphoneTypeName(profile.earphone);
     if (profile.bEstimatedFrom1000)
         json["estimated_from_hz"] = 1000;
     if (!profile.listeners.empty()) {
@@ -145,6 +168,12 @@ ProfileReadResult ProfileFromJson(const std::string& text)
     if (!ReadRequired(json, profile))
         return {std::nullopt, "必要な項目がありません"};
     profile.bEstimatedFrom1000 = json.value("estimated_from_hz", Json()) == 1000;
+    if (json.contains("earphone")) {
+        const std::optional<EEarphoneType> earphone = ParseEarphone(json["earphone"]);
+        if (!earphone)
+            return {std::nullopt, "イヤホンの種類が読めません"};
+        profile.earphone = *earphone;
+    }
     if (json.contains("listeners") && !ReadListeners(json["listeners"], profile))
         return {std::nullopt, "聴取者のデータが壊れています"};
     if (json.contains("microphone") && !(profile.microphone = ReadMicrophone(json["microphone"])))

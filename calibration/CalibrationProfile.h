@@ -29,6 +29,8 @@ struct CalibrationProfile {
     FrequencyTable offsets;
     // Measured at 1000 Hz only; the others assume a flat earphone response.
     bool bEstimatedFrom1000 = false;
+    // Absent in older files: circumaural, the earphones the reference table is for.
+    EEarphoneType earphone = EEarphoneType::Circumaural;
     // Biological: each listener's thresholds in dBFS; the offsets are their mean.
     std::vector<FrequencyTable> listeners;
     std::optional<MicrophoneCalibration> microphone;
@@ -40,6 +42,7 @@ struct CalibrationProfile {
 };
 
 std::string_view CalibrationMethodName(ECalibrationMethod method);
+std::string_view EarphoneTypeName(EEarphoneType earphone);
 
 std::string ProfileToJson(const CalibrationProfile& profile);
 

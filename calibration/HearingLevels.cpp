@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "SafetyCap.h"
+#include "CTonePolicy.h"
 
 namespace {
 
@@ -53,7 +53,9 @@ std::map<int, HearingLevel> EarHearingLevels(const CResultSession& session, cons
 {
     std::map<int, HearingLevel> levels;
     for (const ResultRecord& record : session.m_results) {
-        const std::optional<double> dbHl = record.nEar == nEar ? RecordDbHl(record, profile) : std::nullopt;
+        // A dilemma or a possible shadow is no threshold to grade.
+        const bool bCounts = record.nEar == nEar && record.CountsAsThreshold();
+        const std::optional<double> dbHl = bCounts ? RecordDbHl(record, profile) : std::nullopt;
         if (!dbHl)
             continue;
         // Out-of-range results lie at the end of the range they left.
@@ -70,7 +72,7 @@ std::optional<LevelBand> ReachableBand(const SessionProfile& profile, int nFrequ
     const std::optional<double> offset = profile.OffsetAt(nFrequency);
     if (!offset)
         return std::nullopt;
-    return LevelBand{LEVEL_DBFS_MIN + *offset, CapDbfs(&profile, nFrequency) + *offset};
+    return LevelBand{LEVEL_DBFS_MIN + *offset, CTonePolicy::CapAtOffset(*offset) + *offset};
 }
 
 std::string_view AverageName(EAverage average)

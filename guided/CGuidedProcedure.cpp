@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CrossHearing.h"
+
 namespace {
 
 // Seconds per threshold assumed before the first one is found.
@@ -35,10 +37,31 @@ void CGuidedProcedure::BuildItems()
 void CGuidedProcedure::StartItem()
 {
     m_search.reset();
+    m_masked.reset();
     if (IsFinished())
         return;
     const GuidedItem& item = m_items[m_nItem];
-    m_search.emplace(item.bFamiliarise, StartLevelOfNextItem(), MaxLevelAt(m_plan, item.nFrequency));
+    const double dMax = MaxLevelAt(m_plan, item.nFrequency);
+    if (!item.bMasked) {
+        m_search.emplace(item.bFamiliarise, StartLevelOfNextItem(), dMax);
+        return;
+    }
+    const GuidedThreshold* pThis = Found(item.nEar, item.nFrequency);
+    const GuidedThreshold* pOther = Found(1 - item.nEar, item.nFrequency);
+    m_masked.emplace(pOther->dLevelDbfs, pThis->dLevelDbfs, dMax, MaxMaskingAt(m_plan, item.nFrequency));
+}
+
+GuidedThreshold* CGuidedProcedure::Found(int nEar, int nFrequency)
+{
+    const auto it = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
+        return t.nEar == nEar && t.nFrequency == nFrequency;
+    });
+    return it != m_thresholds.end() ? &*it : nullptr;
+}
+
+double CGuidedProcedure::SearchLevel() const
+{
+    return m_masked ? m_masked->Level() : m_search->Level();
 }
 
 double CGuidedProcedure::StartLevelOfNextItem() const
@@ -71,7 +94,8 @@ GuidedPresentation CGuidedProcedure::MakePresentation(std::int64_t nNowFrame)
     const double dGap = std::uniform_real_distribution<double>(m_plan.dGapMinSeconds, m_plan.dGapMaxSeconds)(m_rng);
     const std::int64_t nStart = std::max(m_nLastEnd.value_or(nNowFrame) + Frames(dGap), nNowFrame);
     const bool bCatch = m_catch.Next(m_rng);
-    return {item.nEar, item.nFrequency, m_search->Level(), bCatch, nStart, Frames(m_plan.dToneSeconds)};
+    const std::optional<double> dMasking = m_masked ? std::optional(m_masked->MaskingLevel()) : std::nullopt;
+    return {item.nEar, item.nFrequency, SearchLevel(), bCatch, nStart, Frames(m_plan.dToneSeconds), dMasking};
 }
 
 void CGuidedProcedure::Started(std::int64_t nStartFrame)
@@ -125,12 +149,31 @@ void CGuidedProcedure::Repeat(std::int64_t nNowFrame)
     Resume(nNowFrame);
 }
 
-void CGuidedProcedure::LowerCaps(const std::map<int, double>& maxDbfs)
+void CGuidedProcedure::SetCaps(const std::map<int, double>& maxDbfs)
 {
-    for (const auto& [nFrequency, dMax] : maxDbfs)
-        m_plan.maxDbfs[nFrequency] = std::min(MaxLevelAt(m_plan, nFrequency), dMax);
+    for (const auto& [nFrequency, dMax] : maxDbfs) {
+        m_plan.maxDbfs[nFrequency] = dMax;
+        m_plan.maxMaskingDbfs[nFrequency] = std::min(MaxMaskingAt(m_plan, nFrequency), dMax);
+    }
+    if (IsFinished())
+        return;
+    const int nFrequency = m_items[m_nItem].nFrequency;
     if (m_search)
-        m_search->LowerMax(MaxLevelAt(m_plan, m_items[m_nItem].nFrequency));
+        m_search->SetMax(MaxLevelAt(m_plan, nFrequency));
+    if (m_masked)
+        m_masked->LowerMax(MaxLevelAt(m_plan, nFrequency), MaxMaskingAt(m_plan, nFrequency));
+}
+
+void CGuidedProcedure::SkipItem(std::int64_t nNowFrame)
+{
+    if (IsFinished())
+        return;
+    m_current.reset();
+    m_nLastEnd = nNowFrame;
+    const GuidedItem skipped = m_items[m_nItem++];
+    if (!IsFinished() && skipped.bFamiliarise && m_items[m_nItem].nEar == skipped.nEar)
+        m_items[m_nItem].bFamiliarise = true;
+    StartItem();
 }
 
 void CGuidedProcedure::Score()
@@ -144,30 +187,62 @@ void CGuidedProcedure::Score()
         m_tally.AddCatchTrial(done.bHeard);
         return;
     }
-    m_search->Report(done.bHeard, done.dPlayedDbfs);
-    if (m_search->IsDone())
+    if (m_masked)
+        m_masked->Report(done.bHeard, done.dPlayedDbfs);
+    else
+        m_search->Report(done.bHeard, done.dPlayedDbfs);
+    if (m_masked ? m_masked->IsDone() : m_search->IsDone())
         FinishItem();
 }
 
 void CGuidedProcedure::FinishItem()
 {
-    const GuidedItem& item = m_items[m_nItem];
-    const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
-    if (item.bRetest)
-        KeepRetest(result);
-    else
-        m_thresholds.push_back(result);
+    const GuidedItem item = m_items[m_nItem];
+    if (item.bMasked) {
+        KeepMasked(m_masked->Result(item.nEar, item.nFrequency));
+    } else {
+        const GuidedThreshold result = m_search->Result(item.nEar, item.nFrequency);
+        if (item.bRetest) {
+            KeepRetest(result);
+        } else {
+            m_thresholds.push_back(result);
+            PlanMasking(result);
+        }
+    }
     m_nItemsEndFrame = ElapsedFrames();
     ++m_nItem;
     StartItem();
 }
 
+// Once both ears are known at a frequency: when the worse one may have been
+// heard by the better one, it is searched again with masking, next.
+void CGuidedProcedure::PlanMasking(const GuidedThreshold& found)
+{
+    GuidedThreshold* pOther = Found(1 - found.nEar, found.nFrequency);
+    if (!m_plan.bMasking || pOther == nullptr)
+        return;
+    GuidedThreshold* pThis = Found(found.nEar, found.nFrequency);
+    GuidedThreshold* pWorse = pThis->dLevelDbfs > pOther->dLevelDbfs ? pThis : pOther;
+    const GuidedThreshold* pBetter = pWorse == pThis ? pOther : pThis;
+    // A tone missed at the top was not heard by either ear.
+    if (pWorse->flag != EThresholdFlag::Ok || pBetter->flag == EThresholdFlag::AboveRange ||
+        !NeedsMasking(pWorse->dLevelDbfs, pBetter->dLevelDbfs, m_plan.earphone))
+        return;
+    pWorse->bMaskingNeeded = true;
+    const auto next = m_items.begin() + static_cast<std::ptrdiff_t>(m_nItem + 1);
+    m_items.insert(next, GuidedItem{pWorse->nEar, found.nFrequency, false, false, true});
+}
+
+void CGuidedProcedure::KeepMasked(const GuidedThreshold& masked)
+{
+    if (GuidedThreshold* pUnmasked = Found(masked.nEar, masked.nFrequency))
+        *pUnmasked = masked;
+}
+
 void CGuidedProcedure::KeepRetest(const GuidedThreshold& retest)
 {
-    auto first = std::find_if(m_thresholds.begin(), m_thresholds.end(), [&](const GuidedThreshold& t) {
-        return t.nEar == retest.nEar && t.nFrequency == retest.nFrequency;
-    });
-    if (first == m_thresholds.end())
+    GuidedThreshold* first = Found(retest.nEar, retest.nFrequency);
+    if (first == nullptr)
         return;
     m_tally.SetRetest(retest.nEar, retest.dLevelDbfs - first->dLevelDbfs);
     if (retest.dLevelDbfs < first->dLevelDbfs)

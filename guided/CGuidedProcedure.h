@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CCatchSchedule.h"
+#include "CMaskedSearch.h"
 #include "CReliabilityTally.h"
 #include "CThresholdSearch.h"
 #include "GuidedPlan.h"
@@ -19,6 +20,7 @@ struct GuidedItem {
     int nFrequency;
     bool bFamiliarise; // the first frequency of each ear
     bool bRetest;      // 1000 Hz again after the first ear
+    bool bMasked = false; // again, with masking noise in the other ear
 };
 
 class CGuidedProcedure {
@@ -44,12 +46,19 @@ public:
     // The last frame at which a press still counts for the presentation.
     std::int64_t WindowEnd(const GuidedPresentation& presentation) const;
     void Resume(std::int64_t nNowFrame);
-    // Hz → dBFS: lower caps for the rest of the test, the current search included.
-    void LowerCaps(const std::map<int, double>& maxDbfs);
+    // Hz → dBFS: the caps from now on, the current search's included, higher or
+    // lower; a frequency not named keeps its cap. The masking, counted as the
+    // tone level it masks, keeps to them too, and never rises.
+    void SetCaps(const std::map<int, double>& maxDbfs);
+    // Leaves the current item out unmeasured; the next starts after a fresh
+    // gap, with the familiarisation when it is the same ear's and the skipped
+    // item had it.
+    void SkipItem(std::int64_t nNowFrame);
 
     bool IsFinished() const { return m_nItem >= m_items.size(); }
     // Found so far, in test order; 1000 Hz of the first ear keeps the lower
-    // of the test and the retest.
+    // of the test and the retest, and a masked search's result replaces the
+    // threshold found without masking.
     const std::vector<GuidedThreshold>& Thresholds() const { return m_thresholds; }
     GuidedReliability Reliability() const { return m_tally.Figures(); }
 
@@ -73,6 +82,10 @@ private:
     void Score();
     void FinishItem();
     void KeepRetest(const GuidedThreshold& retest);
+    void KeepMasked(const GuidedThreshold& masked);
+    void PlanMasking(const GuidedThreshold& found);
+    GuidedThreshold* Found(int nEar, int nFrequency);
+    double SearchLevel() const;
     double StartLevelOfNextItem() const;
     GuidedPresentation MakePresentation(std::int64_t nNowFrame);
     std::int64_t Frames(double dSeconds) const;
@@ -83,7 +96,9 @@ private:
     CReliabilityTally m_tally;
     std::vector<GuidedItem> m_items;
     std::size_t m_nItem = 0;
+    // The current item's search: one or the other.
     std::optional<CThresholdSearch> m_search;
+    std::optional<CMaskedSearch> m_masked;
     std::vector<GuidedThreshold> m_thresholds;
     std::optional<Pending> m_current;
     std::optional<std::int64_t> m_nLastEnd;   // the last tone's end, the next gap's start

@@ -11,9 +11,9 @@ CThresholdSearch::CThresholdSearch(bool bFamiliarise, double dStartDbfs, double 
 {
 }
 
-void CThresholdSearch::LowerMax(double dMaxDbfs)
+void CThresholdSearch::SetMax(double dMaxDbfs)
 {
-    m_dMax = std::min(m_dMax, dMaxDbfs);
+    m_dMax = std::min(dMaxDbfs, GUIDED_LEVEL_MAX);
     m_dLevel = Clamp(m_dLevel);
 }
 

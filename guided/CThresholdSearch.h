@@ -21,8 +21,9 @@ public:
     CThresholdSearch(bool bFamiliarise, double dStartDbfs, double dMaxDbfs = GUIDED_LEVEL_MAX);
 
     double Level() const { return m_dLevel; }
-    // From now on no tone goes above dMaxDbfs either; the next one comes down to it.
-    void LowerMax(double dMaxDbfs);
+    // From now on no tone goes above dMaxDbfs, higher or lower than before; the
+    // next one comes down to it.
+    void SetMax(double dMaxDbfs);
     // dPlayedDbfs: the peak the tone at Level() really had, when known.
     void Report(bool bHeard, std::optional<double> dPlayedDbfs = std::nullopt);
     bool IsDone() const { return m_bDone; }

@@ -1,5 +1,7 @@
 #include "GuidedPlan.h"
 
+#include "MaskingLevel.h"
+
 std::vector<int> FrequenciesOf(EFrequencySet set)
 {
     switch (set) {
@@ -17,4 +19,10 @@ double MaxLevelAt(const GuidedPlan& plan, int nFrequency)
 {
     const auto it = plan.maxDbfs.find(nFrequency);
     return it != plan.maxDbfs.end() ? it->second : GUIDED_LEVEL_MAX;
+}
+
+double MaxMaskingAt(const GuidedPlan& plan, int nFrequency)
+{
+    const auto it = plan.maxMaskingDbfs.find(nFrequency);
+    return it != plan.maxMaskingDbfs.end() ? it->second : MaxMaskingDbfs(nullptr, nFrequency);
 }

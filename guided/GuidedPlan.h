@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "EarphoneType.h"
 #include "GuidedTypes.h"
 
 enum class EFrequencySet { Standard, Full, Screening };
@@ -22,10 +23,18 @@ struct GuidedPlan {
     double dLateResponseSeconds = 1.0; // a response still counts this long after the tone
     // Hz → the loudest level a tone may have there, dBFS; GUIDED_LEVEL_MAX where absent.
     std::map<int, double> maxDbfs;
+    // Where the ears differ enough for cross-hearing, the worse ear is
+    // searched again with masking noise in the better one.
+    bool bMasking = true;
+    EEarphoneType earphone = EEarphoneType::Circumaural;
+    // Hz → the most masking the noise may give there, as the tone level it
+    // masks (dBFS); where absent, the most a relative noise may play.
+    std::map<int, double> maxMaskingDbfs;
 };
 
 // The loudest level allowed at the frequency.
 double MaxLevelAt(const GuidedPlan& plan, int nFrequency);
+double MaxMaskingAt(const GuidedPlan& plan, int nFrequency);
 
 // The frequency tested again after the first ear.
 constexpr int RETEST_FREQUENCY = 1000;

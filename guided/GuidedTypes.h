@@ -11,7 +11,9 @@ constexpr int GUIDED_EAR_RIGHT = 1;
 constexpr double GUIDED_LEVEL_MIN = -60.0;
 constexpr double GUIDED_LEVEL_MAX = 0.0;
 
-enum class EThresholdFlag { Ok, AboveRange, BelowRange };
+// MaskingDilemma: the masked search found no plateau within the masking the
+// output may play; its level is no threshold.
+enum class EThresholdFlag { Ok, AboveRange, BelowRange, MaskingDilemma };
 
 struct GuidedPresentation {
     int nEar;
@@ -20,6 +22,9 @@ struct GuidedPresentation {
     bool bCatch;             // a silent trial: any response to it is a false alarm
     std::int64_t nStartFrame; // planned; the caller reports the actual one
     std::int64_t nLengthFrames;
+    // In a masked search: the noise in the other ear, as the tone level it
+    // just masks there (dBFS of a tone; see MaskingLevel for the noise's own).
+    std::optional<double> dMaskingDbfs{};
 };
 
 struct GuidedThreshold {
@@ -31,6 +36,10 @@ struct GuidedThreshold {
     int nResponses; // of them, responses at the threshold's level
     // The peak the engine played for the latest tone at that level, when told.
     std::optional<double> dPlayedDbfs;
+    // The ears differed enough for the other one to have heard the tone.
+    bool bMaskingNeeded = false;
+    // Found with masking noise of this level in the other ear (as dMaskingDbfs).
+    std::optional<double> dMaskingDbfs{};
 };
 
 struct GuidedReliability {

@@ -5,6 +5,8 @@
 
 const char* const PLAYED_BELOW_SET_MARK = "*";
 const char* const NEAR_NOISE_MARK = "≈";
+const char* const MASKED_MARK = "M";
+const char* const DOUBT_MARK = "?";
 
 namespace {
 
@@ -23,14 +25,24 @@ std::string MethodText(EMethod method)
     return "手動";
 }
 
-// The figure with its marks around it.
+bool IsMasked(const ResultRecord& record)
+{
+    return record.maskingDbfs && record.CountsAsThreshold();
+}
+
+// The figure with its marks around it: a level that is no threshold shows
+// only that.
 std::string Marked(const ResultRecord& record, double dLevel)
 {
     const std::string level = OneDecimal(dLevel);
+    if (!record.CountsAsThreshold())
+        return level + DOUBT_MARK;
     if (record.flag == EFlag::AboveRange)
         return ">" + level;
     if (record.flag == EFlag::BelowRange)
         return "<" + level;
+    if (IsMasked(record))
+        return level + MASKED_MARK;
     return record.Shortfall() != EShortfall::None ? level + PLAYED_BELOW_SET_MARK : level;
 }
 
@@ -66,6 +78,12 @@ std::vector<EReportMark> MarksOf(const ResultRecord& record, bool bNearNoise)
         marks.push_back(EReportMark::PlayedBelowSet);
     if (bNearNoise)
         marks.push_back(EReportMark::NearNoise);
+    if (IsMasked(record))
+        marks.push_back(EReportMark::Masked);
+    if (record.flag == EFlag::MaskingDilemma)
+        marks.push_back(EReportMark::MaskingDilemma);
+    if (record.PossibleShadow())
+        marks.push_back(EReportMark::PossibleShadow);
     return marks;
 }
 
@@ -83,6 +101,13 @@ std::optional<std::string> HearingLevelText(const ResultRecord& record, const Se
 std::string HowTaken(const ResultRecord& record, bool bNearNoise)
 {
     std::string text = "測定: " + MethodText(record.method);
+    if (record.flag == EFlag::MaskingDilemma)
+        text.append("\n").append(DOUBT_MARK).append(" マスキングのジレンマ: 雑音を強めても値が定まらず、しきい値ではありません。");
+    else if (record.PossibleShadow())
+        text.append("\n").append(DOUBT_MARK).append(" 陰影の可能性: マスキングが必要でしたが中止されました。"
+                                                    "反対側の耳で聞こえた音かもしれません。");
+    else if (record.maskingDbfs)
+        text.append("\n").append(MASKED_MARK).append(" 反対側の耳に雑音を流して (マスキング) 測りました。");
     if (record.Shortfall() != EShortfall::None)
         text.append("\n").append(PLAYED_BELOW_SET_MARK).append(" ").append(ShortfallText(record));
     if (bNearNoise)
@@ -99,5 +124,9 @@ std::string ThresholdLine(const ResultRecord& record, const std::optional<Sessio
         line += " (最大でも聞こえない)";
     else if (record.flag == EFlag::BelowRange)
         line += " (最小まで聞こえた)";
+    else if (record.flag == EFlag::MaskingDilemma)
+        line += " (マスキングのジレンマ: しきい値は求められません)";
+    if (record.bMaskingNeeded)
+        line += record.maskingDbfs ? " (マスキングあり)" : " (陰影の可能性)";
     return line;
 }

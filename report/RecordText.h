@@ -11,10 +11,13 @@
 
 extern const char* const PLAYED_BELOW_SET_MARK; // "*"
 extern const char* const NEAR_NOISE_MARK;       // "≈"
+extern const char* const MASKED_MARK;           // "M"
+extern const char* const DOUBT_MARK;            // "?": a dilemma or a possible shadow
 
 // bNearNoise: the threshold was measured too close to the room's noise.
 std::vector<EReportMark> MarksOf(const ResultRecord& record, bool bNearNoise);
-// Relative dB with one decimal: ">60.0", "<0.0", "10.7*".
+// Relative dB with one decimal: ">60.0", "<0.0", "10.7*", "40.0M", and "45.0?"
+// for a level that is no threshold.
 std::string RelativeLevelText(const ResultRecord& record);
 // dB HL the same way; nothing where the profile has no offset.
 std::optional<std::string> HearingLevelText(const ResultRecord& record, const SessionProfile& profile);

@@ -6,6 +6,7 @@
 
 #include "HearingLevels.h"
 #include "HearingText.h"
+#include "MaskingText.h"
 #include "NoiseJudgement.h"
 #include "NoiseText.h"
 #include "RecordText.h"
@@ -40,7 +41,7 @@ std::vector<ChartPoint> PointsOf(const CResultSession& session, bool bHearingLev
                                             : session.m_info.profile ? RecordDbHl(record, *session.m_info.profile)
                                                                      : std::nullopt;
         if (level)
-            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record, bNear)});
+            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record, bNear), record.maskingDbfs.has_value()});
     }
     return points;
 }
@@ -62,10 +63,24 @@ bool AnyMark(const std::vector<ChartPoint>& points, EReportMark mark)
     return std::any_of(points.begin(), points.end(), [mark](const ChartPoint& p) { return p.Has(mark); });
 }
 
+bool AnyDoubtful(const std::vector<ChartPoint>& points)
+{
+    return std::any_of(points.begin(), points.end(), [](const ChartPoint& p) { return p.IsDoubtful(); });
+}
+
+// Some ear needed masking: masked, a dilemma or a possible shadow.
+bool AnyMasking(const std::vector<ChartPoint>& points)
+{
+    return AnyDoubtful(points) ||
+           std::any_of(points.begin(), points.end(), [](const ChartPoint& p) { return p.bMasked; });
+}
+
 // comparison is null without a baseline.
 std::string ChartNote(const ReportChart& chart, const ScaledComparison* comparison)
 {
     std::string note = "○ 右耳　× 左耳　";
+    if (AnyMasking(chart.current))
+        note += "△ 右耳(マスキング)　□ 左耳(マスキング)　? しきい値ではない値　";
     if (comparison != nullptr)
         note += comparison->bSameScale ? "灰色: 基準の測定　" : "基準の測定は尺度が違うため表示していません　";
     note += "矢印: 範囲外　";
@@ -162,6 +177,11 @@ std::vector<std::string> LegendOf(const ReportChart& chart)
                          " 鳴った音が設定したレベルに届いていません (理由は表のセルに表示)。数値は実際に鳴った音のレベルです。");
     if (AnyMark(points, EReportMark::NearNoise))
         legend.push_back(std::string(NEAR_NOISE_MARK) + " 周囲の騒音に近い状態で測ったしきい値です。");
+    if (AnyMark(points, EReportMark::Masked))
+        legend.push_back(std::string(MASKED_MARK) + " 反対側の耳に雑音を流して (マスキング) 測ったしきい値です。");
+    if (AnyDoubtful(points))
+        legend.push_back(std::string(DOUBT_MARK) +
+                         " マスキングのジレンマか陰影の可能性で、しきい値ではありません。平均と程度には含めません。");
     return legend;
 }
 
@@ -192,6 +212,7 @@ ReportModel BuildReport(const CResultSession& current, const CResultSession* bas
     ReportModel model;
     model.title = "聴力測定の結果";
     model.dateLine = SessionDateText(current);
+    model.advice = OneSidedAdvice(current, baseline);
     const std::vector<int> frequencies = FrequenciesOf(current, baseline);
     const std::optional<ScaledComparison> comparison =
         baseline != nullptr ? std::optional(CompareOnOneScale(current, *baseline)) : std::nullopt;
@@ -202,6 +223,7 @@ ReportModel BuildReport(const CResultSession& current, const CResultSession* bas
     if (comparison)
         Compare(*comparison, *baseline, model);
     model.hearing = HearingLines(current);
+    model.masking = MaskingLines(current);
     model.verdicts = EarVerdicts(current);
     if (current.m_guided) {
         model.reliabilityVerdict = ReliabilityVerdict(*current.m_guided);

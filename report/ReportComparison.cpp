@@ -9,6 +9,8 @@ ChannelLevels HearingLevelsOf(const CResultSession& session)
     if (!session.m_info.profile)
         return levels;
     for (const ResultRecord& record : session.m_results) {
+        if (!record.CountsAsThreshold())
+            continue;
         if (const std::optional<double> dbHl = RecordDbHl(record, *session.m_info.profile))
             levels[{record.nEar, record.nFrequency}] = *dbHl;
     }

@@ -15,6 +15,9 @@ enum class EReportMark {
     BelowRange,   // heard down to the bottom: "<"
     PlayedBelowSet, // the burst played stayed below the level set for it: "*"
     NearNoise,      // a guided threshold measured too close to the room's noise: "≈"
+    Masked,         // found with masking noise in the other ear: "M"
+    MaskingDilemma, // the masked search found no plateau; no threshold: "?"
+    PossibleShadow, // masking was needed but not done; no threshold: "?"
 };
 
 // One symbol of the audiogram.
@@ -23,9 +26,14 @@ struct ChartPoint {
     int nFrequency;
     double dLevel; // in the chart's scale
     std::vector<EReportMark> marks;
+    // Drawn with the masked symbol: right △, left □.
+    bool bMasked = false;
 
     bool Has(EReportMark mark) const;
-    // Out-of-range results are no thresholds: the ear's line does not pass through them.
+    // A dilemma or a possible shadow: drawn with "?", not with an arrow.
+    bool IsDoubtful() const;
+    // Out-of-range and doubtful results are no thresholds: the ear's line does
+    // not pass through them.
     bool IsThreshold() const;
 };
 
@@ -83,6 +91,9 @@ struct ReportDetails {
 
 struct ReportModel {
     std::string title;    // "聴力測定の結果"
+    // What a one-sided result may mean, shown first: a sudden drop against
+    // the baseline, then an asymmetry; empty when neither.
+    std::vector<std::string> advice;
     std::string dateLine; // "開始: … 最初の結果: …"
     ReportChart chart;
     ReportTable table;
@@ -93,6 +104,9 @@ struct ReportModel {
     std::string shift;
     // The profile, each ear's averages, grade, screening and management grade.
     std::vector<std::string> hearing;
+    // The masking levels, the possible shadows and the dilemmas, one line each;
+    // empty when there are none.
+    std::vector<std::string> masking;
     // Each ear's plain verdict with its next step, or how to calibrate; empty
     // for a session without results.
     std::vector<std::string> verdicts;

@@ -33,8 +33,10 @@ std::optional<double> FourFrequencyAverage(const CResultSession& session, int nE
 ChannelLevels RelativeLevels(const CResultSession& session)
 {
     ChannelLevels levels;
-    for (const ResultRecord& record : session.m_results)
-        levels[{record.nEar, record.nFrequency}] = record.LevelDb();
+    for (const ResultRecord& record : session.m_results) {
+        if (record.CountsAsThreshold())
+            levels[{record.nEar, record.nFrequency}] = record.LevelDb();
+    }
     return levels;
 }
 

@@ -20,8 +20,8 @@ constexpr std::string_view kEarNames[] = {"left", "right"};
 constexpr int kEars[] = {EAR_LEFT, EAR_RIGHT};
 constexpr std::string_view kMethodNames[] = {"manual", "auto_up", "auto_down", "guided"};
 constexpr EMethod kMethods[] = {EMethod::Manual, EMethod::AutoUp, EMethod::AutoDown, EMethod::Guided};
-constexpr std::string_view kFlagNames[] = {"ok", "above_range", "below_range"};
-constexpr EFlag kFlags[] = {EFlag::Ok, EFlag::AboveRange, EFlag::BelowRange};
+constexpr std::string_view kFlagNames[] = {"ok", "above_range", "below_range", "masking_dilemma"};
+constexpr EFlag kFlags[] = {EFlag::Ok, EFlag::AboveRange, EFlag::BelowRange, EFlag::MaskingDilemma};
 
 } // namespace
 

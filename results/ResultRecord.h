@@ -6,7 +6,8 @@
 #include <string_view>
 
 enum class EMethod { Manual, AutoUp, AutoDown, Guided };
-enum class EFlag { Ok, AboveRange, BelowRange };
+// MaskingDilemma: a masked search found no plateau; its level is no threshold.
+enum class EFlag { Ok, AboveRange, BelowRange, MaskingDilemma };
 // Why the burst played stayed below the level set for it.
 enum class EShortfall {
     None,
@@ -36,6 +37,12 @@ struct ResultRecord {
     std::optional<double> sliderDbfs{};
     // The level set for the burst judged; files from before it was kept have none.
     std::optional<double> setDbfs{};
+    // The ears differed enough at the frequency for the other ear to have
+    // heard this one's tones.
+    bool bMaskingNeeded = false;
+    // Found with masking noise in the other ear: the tone level it just
+    // masked there, dBFS (with a profile, + offset = dB EM).
+    std::optional<double> maskingDbfs{};
 
     // Negative below the slider's bottom.
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
@@ -43,6 +50,10 @@ struct ResultRecord {
     // last burst a step below the slider is no shortfall. Without the set level
     // a manual tone was meant at its slider.
     EShortfall Shortfall() const;
+    // Masking was needed but not done: the level may be the other ear's shadow.
+    bool PossibleShadow() const { return bMaskingNeeded && !maskingDbfs; }
+    // A level that counts in averages, grades and screening.
+    bool CountsAsThreshold() const { return flag != EFlag::MaskingDilemma && !PossibleShadow(); }
 };
 
 // dBFS of slider position p: 0.6·p − 60, rounded to the one decimal the files keep.

@@ -35,6 +35,10 @@ constexpr std::string_view kGuidedRetest = "guided_retest_1000_db";
 constexpr std::string_view kGuidedMedian = "guided_median_response_ms";
 constexpr std::string_view kAscents = "ascents";
 constexpr std::string_view kResponses = "responses";
+// The masking a guided row was found with (dBFS of the tone it just masks), or
+// "needed" when its masked search did not end.
+constexpr std::string_view kMaskingDbfs = "masking_dbfs";
+constexpr std::string_view kMaskingNeeded = "needed";
 // A microphone listened to the room; its columns follow the counts.
 constexpr std::string_view kGuidedRoomNoise = "guided_room_noise";
 constexpr std::string_view kWatched = "watched";
@@ -349,6 +353,35 @@ bool ReadGuidedCounts(const std::vector<std::string>& fields, const GuidedColumn
     return true;
 }
 
+bool HasMasking(const CResultSession& session)
+{
+    return std::any_of(session.m_results.begin(), session.m_results.end(),
+                       [](const ResultRecord& record) { return record.bMaskingNeeded; });
+}
+
+std::string MaskingCell(const ResultRecord& record)
+{
+    if (record.maskingDbfs)
+        return ',' + OneDecimal(*record.maskingDbfs);
+    return record.bMaskingNeeded ? ',' + std::string(kMaskingNeeded) : ",";
+}
+
+// False for anything but a level or "needed", or on a row that is not guided.
+bool ReadMaskingField(const std::vector<std::string>& fields, std::optional<std::size_t> column,
+                      ResultRecord& record)
+{
+    const std::string_view field = FieldAt(fields, column);
+    if (field.empty())
+        return true;
+    if (record.method != EMethod::Guided)
+        return false;
+    record.bMaskingNeeded = true;
+    if (field == kMaskingNeeded)
+        return true;
+    record.maskingDbfs = ParseNumber<double>(field);
+    return record.maskingDbfs.has_value();
+}
+
 // False for a noise that is no level or count, or on a row without counts.
 bool ReadNoise(const std::vector<std::string>& fields, const GuidedColumnsAt& columns, const ResultRecord& record,
                std::optional<GuidedFigures>& guided)
@@ -475,6 +508,7 @@ std::string SessionToCsv(const CResultSession& session)
     out << ProfileHeader(info);
     if (session.m_guided)
         WriteGuidedHeader(out, *session.m_guided);
+    const bool bMasking = HasMasking(session);
     out << RESULT_COLUMNS;
     if (session.m_guided)
         out << ',' << kAscents << ',' << kResponses;
@@ -483,6 +517,8 @@ std::string SessionToCsv(const CResultSession& session)
         for (std::string_view name : kNoiseColumns)
             out << ',' << name;
     }
+    if (bMasking)
+        out << ',' << kMaskingDbfs;
     out << '\n';
     for (const ResultRecord& record : session.m_results) {
         out << EarName(record.nEar) << ',' << record.nFrequency << ',' << OneDecimal(record.dLevelDbfs) << ','
@@ -490,7 +526,8 @@ std::string SessionToCsv(const CResultSession& session)
             << FlagName(record.flag) << ',' << IsoLocalTime(record.recordedAt) << ',' << SliderField(record) << ','
             << LevelDbHlCell(record, info)
             << (session.m_guided ? GuidedColumns(record, *session.m_guided) : "")
-            << (bNoise ? NoiseColumns(record, *session.m_guided) : "") << '\n';
+            << (bNoise ? NoiseColumns(record, *session.m_guided) : "")
+            << (bMasking ? MaskingCell(record) : "") << '\n';
     }
     return out.str();
 }
@@ -505,6 +542,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
     std::optional<CResultSession> session;
     std::optional<std::size_t> nLevelDbHl;
     GuidedColumnsAt guidedColumns;
+    std::optional<std::size_t> nMasking;
     int nLine = 0;
     while (std::getline(in, line)) {
         ++nLine;
@@ -532,6 +570,7 @@ CsvReadResult SessionFromCsv(const std::string& text)
             guidedColumns = {FindOptionalColumn(fields, kAscents), FindOptionalColumn(fields, kResponses), {}};
             for (std::size_t i = 0; i < kNoiseColumns.size(); ++i)
                 guidedColumns.noise[i] = FindOptionalColumn(fields, kNoiseColumns[i]);
+            nMasking = FindOptionalColumn(fields, kMaskingDbfs);
             continue;
         }
         if (fields.size() <= *std::max_element(columns->begin(), columns->end()))
@@ -539,7 +578,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
         std::optional<ResultRecord> record = ReadRow(fields, *columns);
         if (!record || !ReadSliderField(fields, sliderColumn, *record) ||
             !ReadGuidedCounts(fields, guidedColumns, *record, session->m_guided) ||
-            !ReadNoise(fields, guidedColumns, *record, session->m_guided))
+            !ReadNoise(fields, guidedColumns, *record, session->m_guided) ||
+            !ReadMaskingField(fields, nMasking, *record))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
         if (session->m_info.profile)

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "EarphoneType.h"
+
 // Hz → dB
 using FrequencyTable = std::map<int, double>;
 
@@ -13,6 +15,7 @@ struct SessionProfile {
     std::string method; // "spl" or "biological"
     std::string createdAt;
     FrequencyTable offsetsDb;
+    EEarphoneType earphone = EEarphoneType::Circumaural;
 
     std::optional<double> OffsetAt(int nFrequency) const
     {

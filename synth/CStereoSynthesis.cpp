@@ -86,6 +86,7 @@ CStereoSynthesis::CStereoSynthesis(HWND hWndOwner, int nSampleRate)
     , m_bClipped(FALSE)
     , m_bRightChannel(TRUE)
     , m_bLeftChannel(TRUE)
+    , m_MaskingNoise(nSampleRate)
     , m_nTickInterval(0)
     , m_nLateGates(0)
     , m_nGaps(0)
@@ -189,6 +190,8 @@ void CStereoSynthesis::MixFrames(int n)
         m_pPcmBuffer[2 * i + 1] = bRight ? v : 0;
     }
     m_bClipped.store(bClipped, kRelaxed);
+    if (m_MaskingNoise.IsSounding())
+        m_MaskingNoise.Mix(m_pPcmBuffer, m_pMixBuffer, m_MaskingNoise.m_nEar.load(kRelaxed) == 0 ? bLeft : bRight, n);
 }
 
 // Splits the block at every gate change, so each acts on its own frame.
@@ -321,6 +324,8 @@ bool CStereoSynthesis::StartDevice()
     m_quantizer.Seed(kDitherSeed);
     m_nPlayed = 0;
     m_bPrimed = false;
+    // A noise left on when the last run stopped was cut by its fade.
+    m_MaskingNoise.Silence();
     ReadTakeAhead();
     BeginPresentation();
     // The first step runs while the device is still paused: once it plays,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CGateQueue.h"
+#include "CMaskingNoise.h"
 #include "CPcmQuantizer.h"
 #include "CTickGrid.h"
 #include "CWaveWrite.h"
@@ -94,6 +95,9 @@ public:
     std::atomic<BOOL> m_bClipped;
     std::atomic<BOOL> m_bRightChannel;
     std::atomic<BOOL> m_bLeftChannel;
+    // The masked search's noise, in the ear opposite the tone; silent unless
+    // gated on, so the channels' samples are those of the tone alone.
+    CMaskingNoise m_MaskingNoise;
     // Presentation interval in ms for the tick grid; 0 lets the stream run free.
     std::int32_t m_nTickInterval;
     // Gate changes that arrived after their frame was written.

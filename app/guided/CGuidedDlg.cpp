@@ -20,19 +20,19 @@
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
 #include "CStereoSynthesis.h"
+#include "CTonePolicy.h"
 #include "GuidedResults.h"
 #include "GuidedSoundOutput.h"
+#include "MaskingLevel.h"
 #include "MessageBox.h"
 #include "ReportBuilder.h"
 #include "RoomTexts.h"
-#include "SafetyCap.h"
 
 namespace {
 
 constexpr int TICK_MS = 10;
-// Volume set-up and ear check: a clearly audible 1000 Hz tone.
+// Volume set-up and ear check: a clearly audible 1000 Hz tone, at the policy's set-up level.
 constexpr int CHECK_FREQUENCY = 1000;
-constexpr double CHECK_LEVEL_DBFS = -20.0;
 constexpr double CHECK_TONE_SECONDS = 1.5;
 constexpr double CHECK_PERIOD_SECONDS = 3.0;
 constexpr int EAR_CHECK_ANSWERS = 2;
@@ -47,11 +47,12 @@ void AppendLines(QStringList& lines, const std::vector<std::string>& more)
 
 } // namespace
 
-CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
-                       QWidget* parent)
+CGuidedDlg::CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, CTonePolicy* pPolicy,
+                       std::function<void()> onLookUp, QWidget* parent)
     : QDialog(parent),
       m_pPages(new QStackedWidget),
       m_pKeeper(pKeeper),
+      m_pPolicy(pPolicy),
       m_sound(pSynth),
       m_onLookUp(std::move(onLookUp)),
       m_rng(std::random_device{}())
@@ -255,6 +256,8 @@ void CGuidedDlg::OnProfileFound()
     QString text = QString::fromStdString(GuidedSoundOutputText(m_pKeeper->m_found->output));
     if (!mismatch.isEmpty())
         text += QLatin1Char('\n') + mismatch;
+    if (!m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY))
+        text += QLatin1Char('\n') + QString::fromStdString(CTonePolicy::NoOffsetText(CHECK_FREQUENCY));
     m_pVolume->m_pNote->setText(text);
     m_pSearch->ShowVolumeMismatch(mismatch);
 }
@@ -264,31 +267,44 @@ QString CGuidedDlg::VolumeMismatch() const
     return CHearingSummary::VolumeMismatch(m_pKeeper->m_found, m_pKeeper->m_session);
 }
 
-// Ears take turns, one tone each, until the person moves on.
+// Ears take turns, one tone each, until the person moves on. Each tone takes
+// its level from the profile in force as it is set; the page says why it is silent.
 void CGuidedDlg::PlayVolumeTone()
 {
-    if (m_sound.EarliestStart() + m_sound.Frames(LOOKAHEAD_SECONDS) < m_nNextTone)
+    const std::optional<double> dLevel = m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY);
+    if (!dLevel || m_sound.EarliestStart() + m_sound.Frames(LOOKAHEAD_SECONDS) < m_nNextTone)
         return;
     const std::int64_t nStart =
-        m_sound.Play(m_nToneEar, CHECK_FREQUENCY, CHECK_LEVEL_DBFS, m_nNextTone, m_sound.Frames(CHECK_TONE_SECONDS));
+        m_sound.Play(m_nToneEar, CHECK_FREQUENCY, *dLevel, m_nNextTone, m_sound.Frames(CHECK_TONE_SECONDS));
     m_nToneEar = 1 - m_nToneEar;
     m_nNextTone = nStart + m_sound.Frames(CHECK_PERIOD_SECONDS);
 }
 
 // A tone in an ear chosen at random, again after a while until it is answered.
+// Tried again at every tick while the profile in force leaves it silent.
 void CGuidedDlg::PlayEarCheckTone()
 {
+    m_timer.start();
+    const std::optional<double> dLevel = m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY);
+    if (!dLevel) {
+        m_pEarCheck->m_pStatus->setText(QString::fromStdString(CTonePolicy::NoOffsetText(CHECK_FREQUENCY)));
+        return;
+    }
     m_nToneEar = std::uniform_int_distribution<int>(GUIDED_EAR_LEFT, GUIDED_EAR_RIGHT)(m_rng);
-    const std::int64_t nStart = m_sound.Play(m_nToneEar, CHECK_FREQUENCY, CHECK_LEVEL_DBFS, m_sound.EarliestStart(),
+    const std::int64_t nStart = m_sound.Play(m_nToneEar, CHECK_FREQUENCY, *dLevel, m_sound.EarliestStart(),
                                              m_sound.Frames(CHECK_TONE_SECONDS));
     m_nNextTone = nStart + m_sound.Frames(CHECK_PERIOD_SECONDS);
-    m_timer.start();
 }
 
 void CGuidedDlg::OnEarAnswer(int nEar)
 {
     if (m_pPages->currentIndex() != EarCheck)
         return;
+    // An answer counts only for a tone that was played; the page says why there is none.
+    if (!m_pPolicy->SetupLevelDbfs(CHECK_FREQUENCY)) {
+        PlayEarCheckTone();
+        return;
+    }
     if (nEar != m_nToneEar) {
         m_nRightAnswers = 0;
         m_pEarCheck->m_pStatus->setText(QStringLiteral("違う側でした。ヘッドホンの左右が逆かもしれません。"
@@ -329,10 +345,16 @@ void CGuidedDlg::StartSearch(GuidedPlan plan)
     if (!StartSound())
         return;
     plan.nSampleRate = static_cast<int>(m_sound.Frames(1.0));
+    m_bLoudRefused = false;
+    m_skipped.clear();
+    m_pSearch->ShowSkipped(QString());
     const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
+    const SessionProfile* pProfile = profile ? &*profile : nullptr;
     for (int nFrequency : plan.frequencies)
-        plan.maxDbfs[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency);
+        plan.maxMaskingDbfs[nFrequency] = MaxMaskingDbfs(pProfile, nFrequency);
+    plan.earphone = profile ? profile->earphone : EEarphoneType::Circumaural;
     m_plan = plan;
+    m_plan.maxDbfs = Caps();
     m_procedure.emplace(m_plan, m_rng());
     m_bUnderWay = true;
     m_nRecorded = 0;
@@ -403,47 +425,97 @@ void CGuidedDlg::AdvanceSearch()
     ReadPlayedLevel();
     if (!WatchRoom())
         return;
-    if (auto presentation = m_procedure->Next(m_sound.Position())) {
-        const GuidedPresentation& p = *presentation;
-        if (!ConfirmLoud(p))
-            return;
-        const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
-                                             : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
-                                                            p.nLengthFrames);
-        m_procedure->Started(nStart);
-        if (!p.bCatch)
-            m_unread = std::pair{nStart, nStart + p.nLengthFrames};
-    }
+    // The profile in force now, for the next tone: picked meanwhile, it counts at once.
+    m_procedure->SetCaps(Caps());
+    if (auto presentation = m_procedure->Next(m_sound.Position()))
+        Present(*presentation);
+    // Stopped or closed while the question waited.
+    if (!m_procedure)
+        return;
     RecordResults();
     ShowProgress();
     if (m_procedure->IsFinished())
         Finish();
 }
 
+void CGuidedDlg::Present(const GuidedPresentation& p)
+{
+    if (!MayPlay(p))
+        return;
+    // The noise is continuous through the masked search, catch trials too.
+    const std::optional<double> dNoise =
+        p.dMaskingDbfs ? std::optional(NoiseDbfsForMasking(p.nFrequency, *p.dMaskingDbfs)) : std::nullopt;
+    if (!m_sound.SetMasking(p.nEar, p.nFrequency, dNoise)) {
+        AfxMessageBox("メモリが足りません。マスキングの雑音を作れないため、測定を終了します。");
+        Finish();
+        return;
+    }
+    const std::int64_t nStart = p.bCatch ? std::max(p.nStartFrame, m_sound.EarliestStart())
+                                         : m_sound.Play(p.nEar, p.nFrequency, p.dLevelDbfs, p.nStartFrame,
+                                                        p.nLengthFrames);
+    m_procedure->Started(nStart);
+    if (!p.bCatch)
+        m_unread = std::pair{nStart, nStart + p.nLengthFrames};
+}
+
+// Hz → the policy's cap for each frequency of the test that may play at all.
+std::map<int, double> CGuidedDlg::Caps() const
+{
+    std::map<int, double> caps;
+    for (int nFrequency : m_plan.frequencies) {
+        if (const std::optional<double> dCap = m_pPolicy->CapDbfs(nFrequency, m_bLoudRefused))
+            caps[nFrequency] = *dCap;
+    }
+    return caps;
+}
+
+// The loudest sound of the presentation asks: the tone (none in a silent
+// trial) or the masking noise, counted at the tone level it masks (dB EM as
+// dB HL). A frequency the profile in force cannot play is left out, as silent
+// trials there would be.
+bool CGuidedDlg::MayPlay(const GuidedPresentation& presentation)
+{
+    const double dLoudest = std::max(presentation.bCatch ? GUIDED_LEVEL_MIN : presentation.dLevelDbfs,
+                                     presentation.dMaskingDbfs.value_or(GUIDED_LEVEL_MIN));
+    switch (m_pPolicy->Check(presentation.nFrequency, dLoudest)) {
+    case EToneVerdict::Play:
+        return true;
+    case EToneVerdict::Ask:
+        ConfirmLoud();
+        return false;
+    case EToneVerdict::NoOffset:
+    case EToneVerdict::TooLoud: // cannot come: the caps were just set from the policy
+        SkipFrequency(presentation.nFrequency);
+        return false;
+    }
+    return false;
+}
+
 // A loud tone waits, paused, for the answer. A no keeps the rest of the test at
 // the loud level: a tone missed there is above the range at it. Either way the
 // test goes on after a fresh gap.
-bool CGuidedDlg::ConfirmLoud(const GuidedPresentation& presentation)
+void CGuidedDlg::ConfirmLoud()
 {
-    if (presentation.bCatch || !m_isLoudCleared ||
-        m_isLoudCleared(presentation.nFrequency, presentation.dLevelDbfs))
-        return true;
     OnPause();
     const bool bYes = m_askLoud();
     // The answer given, keys belong here again, not to whichever window the box left active.
     raise();
     activateWindow();
     if (!m_procedure || !m_bPaused)
-        return false; // stopped or closed meanwhile
-    if (!bYes) {
-        const std::optional<SessionProfile>& profile = m_pKeeper->m_session.m_info.profile;
-        std::map<int, double> caps;
-        for (int nFrequency : m_plan.frequencies)
-            caps[nFrequency] = CapDbfs(profile ? &*profile : nullptr, nFrequency, CONFIRM_LEVEL_DB_HL);
-        m_procedure->LowerCaps(caps);
-    }
+        return; // stopped or closed meanwhile
+    m_bLoudRefused = !bYes;
+    m_procedure->SetCaps(Caps());
     OnResume();
-    return false;
+}
+
+void CGuidedDlg::SkipFrequency(int nFrequency)
+{
+    m_procedure->SkipItem(m_sound.Position());
+    m_skipped.insert(nFrequency);
+    QStringList lines;
+    for (int nSkipped : m_skipped)
+        lines << QString::fromStdString(CTonePolicy::NoOffsetText(nSkipped)) + QStringLiteral("測定を飛ばします。");
+    m_pSearch->ShowSkipped(lines.join(QLatin1Char('\n')));
 }
 
 // Read once the tone is over, well before its response window closes and it is scored.
@@ -461,10 +533,12 @@ void CGuidedDlg::ShowProgress()
 {
     const GuidedItem* item = m_procedure->CurrentItem();
     if (item != nullptr) {
-        m_pSearch->m_pCurrent->setText(QStringLiteral("%1  %2 Hz%3")
-                                           .arg(GuidedEarText(item->nEar))
-                                           .arg(item->nFrequency)
-                                           .arg(item->bRetest ? QStringLiteral(" (再測定)") : QString()));
+        const QString note = item->bRetest  ? QStringLiteral(" (再測定)")
+                             : item->bMasked ? QStringLiteral(" (マスキング)")
+                                             : QString();
+        m_pSearch->m_pCurrent->setText(
+            QStringLiteral("%1  %2 Hz%3").arg(GuidedEarText(item->nEar)).arg(item->nFrequency).arg(note));
+        m_pSearch->ShowMaskingNote(item->bMasked);
     }
     m_pSearch->m_pProgress->setRange(0, m_procedure->ItemsTotal());
     m_pSearch->m_pProgress->setValue(m_procedure->ItemsDone());
@@ -562,6 +636,8 @@ void CGuidedDlg::ShowSummary()
     AppendLines(lines, report.guidedLines);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
+    for (int nSkipped : m_skipped)
+        lines << QStringLiteral("%1 Hz: 校正プロファイルに補正値がないため、測定しませんでした。").arg(nSkipped);
     const GuidedFigures figures = Figures();
     if (m_procedure->Thresholds().empty()) {
         lines << QStringLiteral("しきい値はまだ求められていません。");

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,17 @@ class CResultsKeeper;
 class CRoomCheckPage;
 class CSearchPage;
 class CStereoSynthesis;
+class CTonePolicy;
 class QPushButton;
 class QStackedWidget;
 
 class CGuidedDlg : public QDialog {
 public:
-    // onLookUp: asks, off the window thread, for the output, its volume and its
-    // profile; the answer reaches the keeper's m_found, then OnProfileFound.
-    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, std::function<void()> onLookUp,
-               QWidget* parent = nullptr);
+    // pPolicy: asked before every tone, shared with the channels. onLookUp:
+    // asks, off the window thread, for the output, its volume and its profile;
+    // the answer reaches the keeper's m_found, then OnProfileFound.
+    CGuidedDlg(CStereoSynthesis* pSynth, CResultsKeeper* pKeeper, CTonePolicy* pPolicy,
+               std::function<void()> onLookUp, QWidget* parent = nullptr);
     ~CGuidedDlg() override;
 
     // True while the window's own stream runs on the engine.
@@ -59,9 +63,8 @@ public:
     void OnStop();
     void OnRetestEar();
 
-    // Whether a tone at this level may play without a question, and the question
-    // itself; both shared with the channels, so one answer covers the session.
-    std::function<bool(int nFrequency, double dLevelDbfs)> m_isLoudCleared;
+    // The loud-tone question, shared with the channels: a yes confirms the
+    // policy for the session.
     std::function<bool()> m_askLoud;
     // Told just before a test's first tone: the channels' tones end, and a
     // session that holds results gives way to a new one.
@@ -107,7 +110,11 @@ private:
     QString VolumeMismatch() const;
     void AdvanceSearch();
     void ReadPlayedLevel();
-    bool ConfirmLoud(const GuidedPresentation& presentation);
+    void Present(const GuidedPresentation& presentation);
+    std::map<int, double> Caps() const;
+    bool MayPlay(const GuidedPresentation& presentation);
+    void ConfirmLoud();
+    void SkipFrequency(int nFrequency);
     void ShowProgress();
     void StartSearch(GuidedPlan plan);
     void RecordResults();
@@ -118,6 +125,7 @@ private:
     void KeyEarCheck(QKeyEvent* pEvent);
 
     CResultsKeeper* m_pKeeper;
+    CTonePolicy* m_pPolicy;
     CGuidedSound m_sound;
     GuidedPlan m_plan; // the latest search's
     std::function<void()> m_onLookUp;
@@ -136,6 +144,8 @@ private:
     std::size_t m_nRecorded = 0; // thresholds handed to the keeper
     CFoundTimes m_foundAt; // when each threshold of the search was found
     std::optional<double> m_dRecordedRetest;
+    bool m_bLoudRefused = false; // the question answered no: this test stays at its limit
+    std::set<int> m_skipped;     // frequencies this test could not play
     // The watch over the search; kept after a lost microphone for the noise found so far.
     std::optional<CRoomWatch> m_roomWatch;
     bool m_bWatching = false;

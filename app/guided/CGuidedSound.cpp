@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "COscillator.h"
 #include "CStereoSynthesis.h"
@@ -40,6 +41,7 @@ bool CGuidedSound::Begin()
     // Silent until the first tone's frame; no tick grid holds the stream.
     pOscillator->SetGate(FALSE);
     pOscillator->EndRelease();
+    SilenceNoise();
     m_pSynth->m_nTickInterval = 0;
     m_nBase = m_nEnded;
     m_nReported = -1;
@@ -55,6 +57,41 @@ void CGuidedSound::End()
     m_nEnded = Position();
     m_bBegun = false;
     m_pSynth->Stop();
+    // The channels share the engine: no noise is left for them.
+    SilenceNoise();
+}
+
+// Only while the engine is stopped.
+void CGuidedSound::SilenceNoise()
+{
+    if (m_pSynth == nullptr)
+        return;
+    m_pSynth->m_MaskingNoise.SetGate(false);
+    m_pSynth->m_MaskingNoise.Silence();
+}
+
+bool CGuidedSound::SetMasking(int nToneEar, int nFrequency, std::optional<double> dNoiseDbfs)
+{
+    if (m_pSynth == nullptr)
+        return true;
+    CMaskingNoise& noise = m_pSynth->m_MaskingNoise;
+    if (!dNoiseDbfs) {
+        noise.SetGate(false);
+        return true;
+    }
+    if (nFrequency != m_nNoiseBand) {
+        try {
+            noise.SetBand(nFrequency);
+        } catch (const std::bad_alloc&) {
+            noise.SetGate(false);
+            return false;
+        }
+        m_nNoiseBand = nFrequency;
+    }
+    noise.m_nEar = nToneEar == 0 ? 1 : 0;
+    noise.m_dAmplitude = std::pow(10.0, *dNoiseDbfs / 20.0);
+    noise.SetGate(true);
+    return true;
 }
 
 bool CGuidedSound::IsRunning() const

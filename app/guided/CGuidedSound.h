@@ -35,6 +35,11 @@ public:
     // Plays a tone at its frames (or at EarliestStart when that is later) and
     // gives the frame it starts at.
     std::int64_t Play(int nEar, int nFrequency, double dLevelDbfs, std::int64_t nStart, std::int64_t nLength);
+    // The masking noise in the ear opposite nToneEar, in the band of the
+    // frequency, at its own level (dBFS of a sine of the same power), ramping
+    // on; nothing ramps it off. False when its band could not be computed
+    // for want of memory.
+    bool SetMasking(int nToneEar, int nFrequency, std::optional<double> dNoiseDbfs);
     // The peak, in dBFS to one decimal, of the tone that began at nStart, as the
     // oscillator logged it; nothing until that tone has played to its end.
     std::optional<double> PlayedDbfs(std::int64_t nStart) const;
@@ -43,7 +48,10 @@ private:
     COscillator* Oscillator() const;
     std::int64_t DevicePosition() const;
 
+    void SilenceNoise();
+
     CStereoSynthesis* m_pSynth;
+    int m_nNoiseBand = 0; // Hz of the band the noise holds; 0 for none yet
     bool m_bBegun = false; // from a Begin that started the engine to the next End
     // Frames before the current stream's first, and where the last one ended.
     std::int64_t m_nBase = 0;

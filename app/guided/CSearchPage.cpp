@@ -12,6 +12,9 @@ CSearchPage::CSearchPage(QWidget* parent)
     : QWidget(parent),
       m_pCurrent(MakeHeading(QString())),
       m_pVolumeNote(new QLabel),
+      m_pSkippedNote(new QLabel),
+      m_pMaskingNote(new QLabel(QStringLiteral("反対側の耳に「ザー」という雑音が流れます。雑音は気にせず、"
+                                               "「ピー」という音が聞こえたときだけ押してください。"))),
       m_pRemaining(new QLabel),
       m_pProgress(new QProgressBar),
       m_pHeard(MakeGuidedButton(QStringLiteral("聞こえた"))),
@@ -24,6 +27,10 @@ CSearchPage::CSearchPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pCurrent);
     layout->addWidget(m_pVolumeNote);
+    m_pSkippedNote->setWordWrap(true);
+    layout->addWidget(m_pSkippedNote);
+    m_pMaskingNote->setWordWrap(true);
+    layout->addWidget(m_pMaskingNote);
     m_pRoomNote->setWordWrap(true);
     layout->addWidget(m_pRoomNote);
     auto* hint = new QLabel(QStringLiteral("音が聞こえたら、どんなに小さくてもすぐにスペースキーか下のボタンを押してください。"
@@ -44,7 +51,14 @@ CSearchPage::CSearchPage(QWidget* parent)
     layout->addWidget(m_pPauseBox);
     ShowPaused(false);
     ShowVolumeMismatch(QString());
+    ShowSkipped(QString());
+    ShowMaskingNote(false);
     ShowRoomNote(QString());
+}
+
+void CSearchPage::ShowMaskingNote(bool bShown)
+{
+    m_pMaskingNote->setVisible(bShown);
 }
 
 void CSearchPage::ShowPaused(bool bPaused, const QString& reason)
@@ -58,6 +72,12 @@ void CSearchPage::ShowVolumeMismatch(const QString& text)
 {
     m_pVolumeNote->setText(text);
     m_pVolumeNote->setVisible(!text.isEmpty());
+}
+
+void CSearchPage::ShowSkipped(const QString& text)
+{
+    m_pSkippedNote->setText(text);
+    m_pSkippedNote->setVisible(!text.isEmpty());
 }
 
 void CSearchPage::ShowRoomNote(const QString& text)

@@ -18,9 +18,15 @@ public:
     void ShowRoomNote(const QString& text);
     // Hidden when empty.
     void ShowVolumeMismatch(const QString& text);
+    // The frequencies left out, and why; hidden when empty.
+    void ShowSkipped(const QString& text);
+    // During a masked search: the noise in the other ear is to be ignored.
+    void ShowMaskingNote(bool bShown);
 
     QLabel* m_pCurrent;   // ear and frequency
     QLabel* m_pVolumeNote; // the volume differs from the calibrated one
+    QLabel* m_pSkippedNote;
+    QLabel* m_pMaskingNote;
     QLabel* m_pRemaining;
     QProgressBar* m_pProgress;
     QPushButton* m_pHeard;

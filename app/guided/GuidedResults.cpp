@@ -11,6 +11,8 @@ EFlag FlagOf(EThresholdFlag flag)
         return EFlag::AboveRange;
     case EThresholdFlag::BelowRange:
         return EFlag::BelowRange;
+    case EThresholdFlag::MaskingDilemma:
+        return EFlag::MaskingDilemma;
     case EThresholdFlag::Ok:
         break;
     }
@@ -31,7 +33,10 @@ std::vector<ResultRecord> GuidedRecords(const std::vector<GuidedThreshold>& thre
     std::vector<ResultRecord> records;
     for (std::size_t i = 0; i < thresholds.size() && i < foundAt.size(); ++i) {
         const GuidedThreshold& t = thresholds[i];
-        records.push_back({t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), foundAt[i]});
+        ResultRecord record{t.nEar, t.nFrequency, RecordedLevelDbfs(t), EMethod::Guided, FlagOf(t.flag), foundAt[i]};
+        record.bMaskingNeeded = t.bMaskingNeeded;
+        record.maskingDbfs = t.dMaskingDbfs;
+        records.push_back(record);
     }
     return records;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "CAboutDlg.h"
@@ -27,6 +28,7 @@
 #include "COscillator.h"
 #include "CStereoSynthesis.h"
 #include "CSystemMenu.h"
+#include "CTonePolicy.h"
 #include "CWaveOut2.h"
 #include "DataFolder.h"
 #include "HelpFile.h"
@@ -34,7 +36,6 @@
 #include "MMSystem.h"
 #include "Resources.h"
 #include "ServerNotResponding.h"
-#include "SafetyCap.h"
 
 CVelmoraDlg* g_pMainDlg = nullptr;
 double g_dLevel = 0.0;
@@ -63,6 +64,16 @@ void SetSliderPos(QSlider* pSlider, int nPos)
 int PositionOfLevel(double dLevel)
 {
     return static_cast<int>(std::lround(100.0 * std::log10(dLevel * 1000.0) / 3.0));
+}
+
+// Why a tone stopped when the profile in force changed under it.
+std::string PolicyStopText(EToneVerdict verdict, int nFrequency)
+{
+    if (verdict == EToneVerdict::NoOffset)
+        return CTonePolicy::NoOffsetText(nFrequency);
+    if (verdict == EToneVerdict::TooLoud)
+        return "校正プロファイルが変わり、100 dB HL を超える音になるため止めました。";
+    return "校正プロファイルが変わり、80 dB HL を超える音になるため止めました。";
 }
 
 UINT TimerPeriodMin()
@@ -107,8 +118,7 @@ CVelmoraDlg::CVelmoraDlg(QWidget* parent)
           return QMessageBox::warning(QuestionParent(), QStringLiteral("大きな音"), kLoudQuestion,
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
       }),
-      m_loudConfirmedFor(0),
-      m_bSteadyTone(false),
+      m_pPolicy(nullptr),
       m_pCalibrationDlg(nullptr),
       m_pKeyRedirect(nullptr)
 {
@@ -190,6 +200,7 @@ BOOL CVelmoraDlg::OnInitDialog()
     m_pConfig = new CConfigControl(szPath, &m_setup, &defaults);
     CreateEngine();
     m_pResults = new CResultsKeeper(m_setup.nSampleRate, m_setup.nInterval, CSessionStore::DefaultFolder());
+    m_pPolicy = new CTonePolicy(m_pResults->m_session.m_info);
     m_onPresentationEnd = [this](const PresentationEnd& end) {
         if (m_pResults != nullptr)
             m_pResults->OnPresentationEnd(end, m_setup.nInterval);
@@ -340,10 +351,7 @@ void CVelmoraDlg::ActOnStartOptions()
 void CVelmoraDlg::OpenGuidedTest()
 {
     if (m_pGuidedDlg == nullptr) {
-        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, [this] { m_pFinder->Find(); }, this);
-        m_pGuidedDlg->m_isLoudCleared = [this](int nFrequency, double dLevelDbfs) {
-            return LoudLevelCleared(nFrequency, dLevelDbfs);
-        };
+        m_pGuidedDlg = new CGuidedDlg(m_pSynth, m_pResults, m_pPolicy, [this] { m_pFinder->Find(); }, this);
         m_pGuidedDlg->m_askLoud = [this] { return AskLoudLevel(); };
         m_pGuidedDlg->m_pMicrophone = m_pMicrophone;
         m_pGuidedDlg->m_onBegin = [this] { BeginGuidedTest(); };
@@ -433,6 +441,8 @@ void CVelmoraDlg::OnDestroy()
     m_pFinder = nullptr;
     delete m_pResultsDlg;
     m_pResultsDlg = nullptr;
+    delete m_pPolicy;
+    m_pPolicy = nullptr;
     delete m_pResults;
     m_pResults = nullptr;
     delete m_pConfig;
@@ -467,8 +477,18 @@ bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
     }
     StopSteadyTone();
     // The meter must measure the level the offsets are computed for, not a capped one.
-    if (dDbfs > CapDbfs(SessionProfileInUse(), nFrequency)) {
+    switch (m_pPolicy->Check(nFrequency, dDbfs)) {
+    case EToneVerdict::Play:
+        break;
+    case EToneVerdict::Ask:
+        if (!AskLoudLevel())
+            return false;
+        break;
+    case EToneVerdict::TooLoud:
         AfxMessageBox("この音量では校正音が 100 dB HL を超えます。音量を下げてから校正してください。");
+        return false;
+    case EToneVerdict::NoOffset:
+        AfxMessageBox(CTonePolicy::NoOffsetText(nFrequency).c_str());
         return false;
     }
     COscillator* pOscillator = Oscillator0();
@@ -482,33 +502,26 @@ bool CVelmoraDlg::PlaySteadyTone(int nFrequency, int nEar, double dDbfs)
     // No ticks: the tone runs steadily until stopped.
     m_pSynth->m_nTickInterval = 0;
     m_pSynth->Start();
-    m_bSteadyTone = true;
+    m_steadyTone = SteadyTone{nFrequency, dDbfs};
     return true;
 }
 
 void CVelmoraDlg::StopSteadyTone()
 {
-    if (!m_bSteadyTone)
+    if (!m_steadyTone)
         return;
-    m_bSteadyTone = false;
+    m_steadyTone.reset();
     m_pSynth->Stop();
     if (m_pCalibrationDlg != nullptr)
         m_pCalibrationDlg->OnToneEnded();
 }
 
-const SessionProfile* CVelmoraDlg::SessionProfileInUse() const
-{
-    if (m_pResults == nullptr || !m_pResults->m_session.m_info.profile)
-        return nullptr;
-    return &*m_pResults->m_session.m_info.profile;
-}
-
+// A channel whose frequency plays nothing keeps its whole slider: its press says why.
 int CVelmoraDlg::TopPosition(int nFrequency) const
 {
-    const double dCap = CapDbfs(SessionProfileInUse(), nFrequency);
     int nPos = kSliderMax;
-    // A hundredth of a decibel: positions land on tenths, the cap anywhere.
-    while (nPos > kSliderMin && LevelDbfsOfPosition(nPos) > dCap + 0.01)
+    while (nPos > kSliderMin &&
+           m_pPolicy->Check(nFrequency, LevelDbfsOfPosition(nPos)) == EToneVerdict::TooLoud)
         --nPos;
     return nPos;
 }
@@ -519,24 +532,63 @@ void CVelmoraDlg::ApplyLevelCap()
         const QSignalBlocker blocker(channel.pSlider);
         channel.pSlider->setMaximum(TopPosition(channel.nFrequency));
     }
+    HoldPresentationToPolicy();
+    HoldSteadyToneToPolicy();
+}
+
+// A profile that changes while a channel plays counts from its next tone: a
+// manual level above the new cap comes down to it at the next level update (a
+// sweep ends at its new top), and a presentation that the profile now forbids,
+// or that would now need the question, stops before anything is asked.
+void CVelmoraDlg::HoldPresentationToPolicy()
+{
+    if (m_nMode == MODE_NONE)
+        return;
+    const ChannelEntry& channel = m_channels[m_nActiveEar * BAND_COUNT + m_nActiveBand];
+    if (m_nMode == MODE_MANUAL)
+        g_dLevel = LevelOf(channel.pSlider->value());
+    const int nLoudest = m_nMode == MODE_AUTO ? channel.pSlider->maximum() : channel.pSlider->value();
+    const EToneVerdict verdict = m_pPolicy->Check(channel.nFrequency, LevelDbfsOfPosition(nLoudest));
+    if (verdict == EToneVerdict::Play)
+        return;
+    Toggle(m_nMode, m_nActiveEar, m_nActiveBand, EEnding::Stopped);
+    AfxMessageBox(PolicyStopText(verdict, channel.nFrequency).c_str());
+}
+
+// The meter's tone is never lowered, since the offsets are computed for its level: it stops.
+void CVelmoraDlg::HoldSteadyToneToPolicy()
+{
+    if (!m_steadyTone)
+        return;
+    const SteadyTone tone = *m_steadyTone;
+    const EToneVerdict verdict = m_pPolicy->Check(tone.nFrequency, tone.dDbfs);
+    if (verdict == EToneVerdict::Play)
+        return;
+    StopSteadyTone();
+    AfxMessageBox(PolicyStopText(verdict, tone.nFrequency).c_str());
 }
 
 bool CVelmoraDlg::ConfirmLoudLevel(int nFrequency, int nPos)
 {
-    return LoudLevelCleared(nFrequency, LevelDbfsOfPosition(nPos)) || AskLoudLevel();
-}
-
-bool CVelmoraDlg::LoudLevelCleared(int nFrequency, double dLevelDbfs) const
-{
-    return !NeedsConfirmation(SessionProfileInUse(), nFrequency, dLevelDbfs) ||
-           m_loudConfirmedFor == m_pResults->m_session.m_info.startTime;
+    switch (m_pPolicy->Check(nFrequency, LevelDbfsOfPosition(nPos))) {
+    case EToneVerdict::Play:
+        return true;
+    case EToneVerdict::Ask:
+        return AskLoudLevel();
+    case EToneVerdict::NoOffset:
+        AfxMessageBox(CTonePolicy::NoOffsetText(nFrequency).c_str());
+        return false;
+    case EToneVerdict::TooLoud:
+        break; // the slider's top stops below the cap
+    }
+    return false;
 }
 
 bool CVelmoraDlg::AskLoudLevel()
 {
     if (!m_askLoudLevel())
         return false;
-    m_loudConfirmedFor = m_pResults->m_session.m_info.startTime;
+    m_pPolicy->Confirm();
     return true;
 }
 

@@ -5,8 +5,8 @@
 // OnPresentationTick, which only posts the tick back to this window.
 #include <QIcon>
 #include <cstdint>
-#include <ctime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "CDialog.h"
@@ -26,7 +26,7 @@ class CProfileFinder;
 class CResultsDlg;
 class CResultsKeeper;
 class CStereoSynthesis;
-struct SessionProfile;
+class CTonePolicy;
 class COscillator;
 class QAbstractSlider;
 class QComboBox;
@@ -86,24 +86,21 @@ public:
     // The highest slider position a channel may play: the top, or lower when the
     // session's profile puts the level cap below it.
     int TopPosition(int nFrequency) const;
-    // Sets every slider's top to its channel's TopPosition.
+    // Sets every slider's top to its channel's TopPosition, and holds the running
+    // presentation or steady tone to the profile now in force.
     void ApplyLevelCap();
-    // True when a tone at slider position nPos may play: below the loud level, or
-    // confirmed once in this session.
+    // True when the tone policy lets a tone at slider position nPos play, after
+    // the question when it asks for one; false, saying why, where it plays nothing.
     bool ConfirmLoudLevel(int nFrequency, int nPos);
-    // True when a tone at this level needs no question: not loud, or confirmed in this session.
-    bool LoudLevelCleared(int nFrequency, double dLevelDbfs) const;
     // Asks; a yes holds for the rest of the session, channels and guided test alike.
     bool AskLoudLevel();
     // A steady tone on one ear for a sound level meter, through the same engine;
-    // a running presentation ends first. False, with a message, when the level
-    // cap forbids it.
+    // a running presentation ends first. False, with a message, when the tone
+    // policy forbids it or the question is answered no.
     bool PlaySteadyTone(int nFrequency, int nEar, double dDbfs);
     void StopSteadyTone();
     // Opens the calibration window, beside the results window.
     void OpenCalibration();
-    // The current session's calibration, or null.
-    const SessionProfile* SessionProfileInUse() const;
 
     char m_szCurrentDir[MAX_PATH];
     SetupData m_setup;
@@ -136,9 +133,15 @@ public:
     CProfileFinder* m_pFinder;
     // Asks whether a loud tone may play; a test puts its own answer here.
     std::function<bool()> m_askLoudLevel;
-    // The session whose loud tones were confirmed; 0 for none.
-    std::time_t m_loudConfirmedFor;
-    bool m_bSteadyTone;
+    // What every tone may do under the current session's profile; asked by the
+    // channels, the guided test and the calibration tones.
+    CTonePolicy* m_pPolicy;
+    // The steady tone playing, by its frequency and level.
+    struct SteadyTone {
+        int nFrequency;
+        double dDbfs;
+    };
+    std::optional<SteadyTone> m_steadyTone;
     CCalibrationDlg* m_pCalibrationDlg;
     // While a guided test is under way, this window's keys go to the guided window.
     CKeyRedirect* m_pKeyRedirect;
@@ -162,6 +165,8 @@ private:
     void StartPresentation(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand,
                            UINT uPeriodMin);
     void AbandonStart(QSlider* pSlider, int nPosBefore);
+    void HoldPresentationToPolicy();
+    void HoldSteadyToneToPolicy();
     bool EndPresentationOn(HWAVEOUT hWaveOut);
     void RestoreCaption(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand);
     QPushButton* ModeButton(std::int32_t nMode, std::int32_t nEar, std::int32_t nBand) const;

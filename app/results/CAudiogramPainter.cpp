@@ -155,8 +155,10 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const std::vector<ChartPoint
         if (p.nEar != nEar)
             continue;
         const QPointF centre = PointOf(p.nFrequency, p.dLevel);
-        PaintSymbol(painter, nEar, centre);
-        if (!p.IsThreshold())
+        PaintSymbol(painter, p, centre);
+        if (p.IsDoubtful())
+            PaintDoubtMark(painter, centre);
+        else if (!p.IsThreshold())
             PaintArrow(painter, nEar, centre);
         if (p.Has(EReportMark::PlayedBelowSet))
             PaintRampMark(painter, centre);
@@ -178,9 +180,36 @@ void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
     painter.restore();
 }
 
-void CAudiogramPainter::PaintSymbol(QPainter& painter, int nEar, QPointF centre) const
+void CAudiogramPainter::PaintDoubtMark(QPainter& painter, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
+    painter.drawText(QRectF(centre.x() + r, centre.y() + r * 0.8, r * 2.4, r * 2.4), Qt::AlignCenter,
+                     QString::fromLatin1(DOUBT_MARK));
+}
+
+void CAudiogramPainter::PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const
+{
+    const double r = m_dSymbolRadius * 1.1;
+    painter.save();
+    painter.setBrush(Qt::white);
+    if (nEar == EAR_RIGHT) {
+        const QPointF triangle[] = {centre + QPointF(0.0, -r), centre + QPointF(r * 0.95, r * 0.7),
+                                    centre + QPointF(-r * 0.95, r * 0.7)};
+        painter.drawPolygon(triangle, 3);
+    } else {
+        painter.drawRect(QRectF(centre - QPointF(r * 0.85, r * 0.85), centre + QPointF(r * 0.85, r * 0.85)));
+    }
+    painter.restore();
+}
+
+void CAudiogramPainter::PaintSymbol(QPainter& painter, const ChartPoint& point, QPointF centre) const
+{
+    const double r = m_dSymbolRadius;
+    const int nEar = point.nEar;
+    if (point.bMasked) {
+        PaintMaskedSymbol(painter, nEar, centre);
+        return;
+    }
     if (nEar == EAR_RIGHT) {
         // Filled white, so that the line stops at the ring.
         painter.save();

@@ -2,7 +2,7 @@
 // The one routine that draws an audiogram, for the screen, the PNG and the PDF,
 // so that what is saved is what is shown. Frequencies on a log axis, level
 // increasing downward, one octave as long as 20 dB; right ear red O, left ear
-// blue X; a baseline in grey behind.
+// blue X, masked thresholds △ and □ (ASHA 1990); a baseline in grey behind.
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
@@ -52,7 +52,10 @@ private:
     void PaintGrid(QPainter& painter, const ReportChart& chart) const;
     void PaintLabels(QPainter& painter, const ReportChart& chart) const;
     void PaintEar(QPainter& painter, const std::vector<ChartPoint>& points, int nEar, const QColor& color) const;
-    void PaintSymbol(QPainter& painter, int nEar, QPointF centre) const;
+    void PaintSymbol(QPainter& painter, const ChartPoint& point, QPointF centre) const;
+    void PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const;
+    // A question mark beside the symbol, below it: a dilemma or a possible shadow.
+    void PaintDoubtMark(QPainter& painter, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
     void PaintRampMark(QPainter& painter, QPointF centre) const;
 };

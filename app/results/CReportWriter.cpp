@@ -60,15 +60,15 @@ double DrawWrapped(QPainter& painter, double dTop, double dWidth, const QString&
     return used.bottom() + dGap / 2.0;
 }
 
-// Stands out in red and bold, marked as a warning.
-double DrawVerdict(QPainter& painter, double dTop, double dWidth, const QString& verdict)
+// Stands out in red and bold: a shift or a one-sided finding.
+double DrawAlert(QPainter& painter, double dTop, double dWidth, const QString& text)
 {
     painter.save();
     QFont font = painter.font();
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(CResultSummary::SHIFT_COLOR);
-    dTop = DrawWrapped(painter, dTop, dWidth, QStringLiteral("▲ 有意な変化あり: ") + verdict);
+    dTop = DrawWrapped(painter, dTop, dWidth, text);
     painter.restore();
     return dTop;
 }
@@ -120,14 +120,18 @@ double DrawDetails(QPainter& painter, double y, double dWidth, const ReportDetai
 // both sessions; returns its bottom.
 double DrawLowerHalf(QPainter& painter, double y, double dWidth, const ReportModel& model)
 {
+    // What a one-sided result may mean stands out above everything else.
+    for (const std::string& advice : model.advice)
+        y = DrawAlert(painter, y, dWidth, CResultSummary::Text(advice));
     y = DrawTable(painter, y, dWidth, CResultTable(model.table));
     y = DrawLines(painter, y, dWidth, model.legend);
     y = DrawLine(painter, y, dWidth, CResultSummary::Text(model.averages));
     if (!model.comparison.empty())
         y = DrawWrapped(painter, y, dWidth, CResultSummary::Text(model.comparison));
     if (!model.shift.empty())
-        y = DrawVerdict(painter, y, dWidth, CResultSummary::Text(model.shift));
+        y = DrawAlert(painter, y, dWidth, QStringLiteral("▲ 有意な変化あり: ") + CResultSummary::Text(model.shift));
     y = DrawLines(painter, y, dWidth, model.hearing);
+    y = DrawLines(painter, y, dWidth, model.masking);
     if (!model.verdicts.empty()) {
         y = DrawLine(painter, y, dWidth, QStringLiteral("判定の目安"));
         y = DrawLines(painter, y, dWidth, model.verdicts);

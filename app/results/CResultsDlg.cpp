@@ -294,7 +294,11 @@ void CResultsDlg::Refresh()
     if (m_deleted && session.Find(m_deleted->nEar, m_deleted->nFrequency) != nullptr)
         m_deleted.reset();
     m_pUndoDelete->setEnabled(m_deleted.has_value());
-    QString hearing = CResultSummary::Lines(model.hearing);
+    // What a one-sided result may mean comes first, the masking after the hearing levels.
+    std::vector<std::string> lines = model.advice;
+    lines.insert(lines.end(), model.hearing.begin(), model.hearing.end());
+    lines.insert(lines.end(), model.masking.begin(), model.masking.end());
+    QString hearing = CResultSummary::Lines(lines);
     const QString mismatch = CHearingSummary::VolumeMismatch(m_pKeeper->m_found, session);
     if (!mismatch.isEmpty())
         hearing = hearing.isEmpty() ? mismatch : mismatch + QLatin1Char('\n') + hearing;

@@ -40,8 +40,24 @@ bool CSimulatedListener::Hears(const GuidedPresentation& presentation, std::int6
 {
     if (m_profile.dGuessChance >= 0.0)
         return Chance(m_profile.dGuessChance);
-    const double dAbove = presentation.dLevelDbfs - Threshold(presentation.nEar, presentation.nFrequency, nFrame);
-    return Chance(1.0 / (1.0 + std::exp(-dAbove / m_profile.dSlopeDb)));
+    const double dAttenuation = m_profile.dInterauralAttenuationDb;
+    double dTestEar = Threshold(presentation.nEar, presentation.nFrequency, nFrame);
+    if (dAttenuation < 0.0)
+        return Chance(ChanceHeard(presentation.dLevelDbfs - dTestEar));
+    // The noise crosses the head too, and may mask the ear under test.
+    double dOtherEar = Threshold(1 - presentation.nEar, presentation.nFrequency, nFrame);
+    if (presentation.dMaskingDbfs) {
+        dTestEar = std::max(dTestEar, *presentation.dMaskingDbfs - dAttenuation);
+        dOtherEar = std::max(dOtherEar, *presentation.dMaskingDbfs);
+    }
+    const double dMissedByBoth = (1.0 - ChanceHeard(presentation.dLevelDbfs - dTestEar)) *
+                                 (1.0 - ChanceHeard(presentation.dLevelDbfs - dAttenuation - dOtherEar));
+    return Chance(1.0 - dMissedByBoth);
+}
+
+double CSimulatedListener::ChanceHeard(double dAboveDb) const
+{
+    return 1.0 / (1.0 + std::exp(-dAboveDb / m_profile.dSlopeDb));
 }
 
 double CSimulatedListener::Threshold(int nEar, int nFrequency, std::int64_t nFrame) const

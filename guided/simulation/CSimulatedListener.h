@@ -20,6 +20,10 @@ struct ListenerProfile {
     double dReactionSpreadMs = 60.0;
     double dShiftAfterSeconds = -1.0; // ≥ 0: every threshold moves by dShiftDb from then on
     double dShiftDb = 0.0;
+    // ≥ 0: a tone also reaches the other ear this much weaker, and the
+    // masking noise this ear; a noise of masking level M in an ear lifts its
+    // threshold to M.
+    double dInterauralAttenuationDb = -1.0;
 };
 
 class CSimulatedListener {
@@ -32,6 +36,7 @@ public:
 private:
     void Present(CGuidedProcedure& procedure, const GuidedPresentation& presentation);
     bool Hears(const GuidedPresentation& presentation, std::int64_t nFrame);
+    double ChanceHeard(double dAboveDb) const;
     double Threshold(int nEar, int nFrequency, std::int64_t nFrame) const;
     bool Chance(double dProbability);
     std::int64_t Frames(double dMs) const;

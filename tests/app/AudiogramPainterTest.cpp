@@ -221,3 +221,30 @@ TEST(AudiogramPainterTest, LevelsBelowTheSlidersBottomRaiseTheGridsTop)
         }
     }
 }
+
+// Masked thresholds are a triangle on the right and a square on the left
+// (ASHA 1990), filled white inside, unlike the cross.
+TEST(AudiogramPainterTest, MaskedThresholdsAreATriangleOnTheRightAndASquareOnTheLeft)
+{
+    CResultSession session({0, 44100, 500, "out"});
+    for (const auto& [nEar, nFrequency] : {std::pair{EAR_RIGHT, 1000}, std::pair{EAR_LEFT, 4000}}) {
+        ResultRecord record{nEar, nFrequency, -30.0, EMethod::Guided, EFlag::Ok, 0};
+        record.bMaskingNeeded = true;
+        record.maskingDbfs = -40.0;
+        session.Record(record);
+    }
+    QImage image(1200, 700, QImage::Format_RGB32);
+    const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+    {
+        QPainter p(&image);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
+    }
+    const double r = painter.m_dSymbolRadius * 1.1;
+    const QPointF right = painter.PointOf(1000, 30.0);
+    const QPointF left = painter.PointOf(4000, 30.0);
+    // The edges are where a ring or a cross has none.
+    EXPECT_LT(ColourDistanceNear(image, right, Qt::white), 120);
+    EXPECT_LT(ColourDistanceNear(image, right + QPointF(0.0, 0.7 * r), CAudiogramPainter::RIGHT_COLOR), 120);
+    EXPECT_LT(ColourDistanceNear(image, left, Qt::white), 120);
+    EXPECT_LT(ColourDistanceNear(image, left + QPointF(0.85 * r, 0.0), CAudiogramPainter::LEFT_COLOR), 120);
+}

@@ -4,14 +4,12 @@
 #include <thread>
 
 #include "CMonitorCapture.h"
+#include "MaskingLevel.h"
 #include "SignalAnalysis.h"
 
 namespace {
 
-// A tone begins above the first and has ended below the second: the guided
-// levels stay above −60 dBFS, and the sink is digital silence in between.
-constexpr double SOUND_BEGINS_DBFS = -66.0;
-constexpr double SOUND_ENDED_DBFS = -72.0;
+constexpr double SOUND_ENDED_BELOW_BEGIN_DB = 6.0;
 constexpr int BLOCKS_PER_SECOND = 50;
 // A drop-out of up to 0.1 s on a loaded machine does not make two tones of one;
 // the tones played lie 0.25 s apart at least.
@@ -23,8 +21,10 @@ constexpr double PURE_TONE_DB = 1.0;
 
 } // namespace
 
-CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds)
-    : m_capture(capture), m_thresholds(std::move(thresholds))
+CSinkListener::CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb,
+                             double dSoundBeginsDbfs)
+    : m_capture(capture), m_thresholds(std::move(thresholds)), m_dAttenuationDb(dAttenuationDb),
+      m_dSoundBeginsDbfs(dSoundBeginsDbfs)
 {
 }
 
@@ -52,16 +52,30 @@ void CSinkListener::Follow()
     const std::size_t nBlocks = fresh.size() / 2 / nBlock;
     const std::vector<double> channels[2] = {ChannelOf(fresh, 0), ChannelOf(fresh, 1)};
     for (std::size_t b = 0; b < nBlocks; ++b) {
+        std::vector<double> blocks[2];
         for (int nEar = 0; nEar < 2; ++nEar) {
             const auto begin = channels[nEar].begin() + static_cast<std::ptrdiff_t>(b * nBlock);
-            OnBlock(nEar, std::vector<double>(begin, begin + static_cast<std::ptrdiff_t>(nBlock)),
-                    static_cast<double>(m_nRead / 2 + b * nBlock) / m_capture.SampleRate());
+            blocks[nEar].assign(begin, begin + static_cast<std::ptrdiff_t>(nBlock));
         }
+        const double dSeconds = static_cast<double>(m_nRead / 2 + b * nBlock) / m_capture.SampleRate();
+        for (int nEar = 0; nEar < 2; ++nEar)
+            OnBlock(nEar, blocks[nEar], blocks[1 - nEar], dSeconds);
     }
     m_nRead += nBlocks * nBlock * 2;
 }
 
-void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, double dSeconds)
+// The noise masks as effective masking does: its level less the band's correction.
+bool CSinkListener::HeardAcross(int nEar, int nFrequency, double dLevel, const std::vector<double>& other) const
+{
+    const auto threshold = m_thresholds.find({1 - nEar, nFrequency});
+    if (m_dAttenuationDb < 0.0 || threshold == m_thresholds.end())
+        return false;
+    const double dMasking = SineLevelDbfs(other) - MaskingCorrectionDb(nFrequency);
+    return dLevel - m_dAttenuationDb >= std::max(threshold->second, dMasking);
+}
+
+void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other,
+                            double dSeconds)
 {
     const double dBlock = SineLevelDbfs(block);
     int nFrequency = 0;
@@ -73,18 +87,18 @@ void CSinkListener::OnBlock(int nEar, const std::vector<double>& block, double d
             SineAmplitudeTrack(block, key.second, m_capture.SampleRate(), block.size(), block.size()).front();
         if (dLevel >= dBlock - PURE_TONE_DB) {
             nFrequency = key.second;
-            bReached = dLevel >= dThreshold;
+            bReached = dLevel >= dThreshold || HeardAcross(nEar, key.second, dLevel, other);
         }
     }
     Ear& ear = m_ears[nEar];
     if (!ear.bSounding) {
-        if (dBlock < SOUND_BEGINS_DBFS)
+        if (dBlock < m_dSoundBeginsDbfs)
             return;
         ear.bSounding = true;
         ear.nQuietBlocks = 0;
         ear.tone = {nEar, 0, dBlock, false, dSeconds, dSeconds};
     }
-    if (dBlock < SOUND_ENDED_DBFS) {
+    if (dBlock < m_dSoundBeginsDbfs - SOUND_ENDED_BELOW_BEGIN_DB) {
         if (++ear.nQuietBlocks == 1)
             ear.tone.dEndSeconds = dSeconds;
         if (ear.nQuietBlocks >= BRIDGED_BLOCKS) {

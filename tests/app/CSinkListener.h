@@ -2,7 +2,10 @@
 // A listener with headphones on the test sink: follows the recording of its
 // monitor in 20 ms blocks, ear by ear, and hears a tone once it is a pure tone
 // at one of the listener's frequencies and its level reaches that ear's
-// threshold there. Other sounds are logged but never heard.
+// threshold there. Other sounds are logged but never heard. With an
+// interaural attenuation it hears across the head too: a tone in one ear also
+// reaches the other that much weaker, where it is heard above that ear's
+// threshold, or above the masking of a noise sounding there at the same time.
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -27,7 +30,14 @@ public:
         double dEndSeconds;
     };
 
-    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds);
+    // A sound begins above this and has ended 6 dB below it: the guided levels
+    // of a test without a profile stay above −60 dBFS, and the sink is digital
+    // silence between tones.
+    static constexpr double SOUND_BEGINS_DBFS = -66.0;
+
+    // dAttenuationDb < 0: no cross-hearing.
+    CSinkListener(const CMonitorCapture& capture, Thresholds thresholds, double dAttenuationDb = -1.0,
+                  double dSoundBeginsDbfs = SOUND_BEGINS_DBFS);
 
     // The next tone heard, as soon as it reaches the threshold; none within the limit.
     std::optional<Tone> WaitForHeardTone(std::chrono::milliseconds limit);
@@ -42,10 +52,13 @@ private:
     };
 
     void Follow();
-    void OnBlock(int nEar, const std::vector<double>& block, double dSeconds);
+    void OnBlock(int nEar, const std::vector<double>& block, const std::vector<double>& other, double dSeconds);
+    bool HeardAcross(int nEar, int nFrequency, double dLevel, const std::vector<double>& other) const;
 
     const CMonitorCapture& m_capture;
     Thresholds m_thresholds;
+    double m_dAttenuationDb;
+    double m_dSoundBeginsDbfs;
     std::size_t m_nRead = 0; // interleaved samples analysed
     Ear m_ears[2];
     std::vector<Tone> m_tones;

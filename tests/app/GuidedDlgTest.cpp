@@ -15,8 +15,10 @@
 #include "CGuidedSetupPage.h"
 #include "CGuidedSound.h"
 #include "CGuidedTextPage.h"
+#include "CMaskingNoise.h"
 #include "CResultsKeeper.h"
 #include "CSearchPage.h"
+#include "CTonePolicy.h"
 #include "VelmoraDlgFixture.h"
 
 namespace {
@@ -355,6 +357,49 @@ TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesI
         EXPECT_TRUE(summary.contains(QString::fromUtf8(line))) << line << " is missing from:\n" << summary.toStdString();
 }
 
+// A dead-ish left ear 45 dB worse than the right: once both are known at
+// 1000 Hz the left is searched again with noise in the right ear, which the
+// window plays on the engine and tells the person to ignore.
+TEST_F(GuidedDlgTest, AMaskedSearchPlaysTheNoiseInTheOtherEarAndSaysSo)
+{
+    m_card.StartRealTime();
+    StartScreening();
+    CGuidedProcedure& procedure = *m_pGuided->m_procedure;
+    std::int64_t nNow = std::int64_t{1} << 40;
+    while (procedure.CurrentItem() != nullptr && !procedure.CurrentItem()->bMasked) {
+        const auto p = procedure.Next(nNow);
+        ASSERT_TRUE(p);
+        procedure.Started(p->nStartFrame);
+        if (!p->bCatch && p->dLevelDbfs >= (p->nEar == GUIDED_EAR_RIGHT ? -55.0 : -10.0))
+            procedure.Press(p->nStartFrame + p->nLengthFrames / 2);
+        nNow = p->nStartFrame + p->nLengthFrames + 10 * 48000;
+    }
+    ASSERT_NE(procedure.CurrentItem(), nullptr);
+    EXPECT_EQ(procedure.CurrentItem()->nEar, GUIDED_EAR_LEFT);
+    // Back on the card's own clock.
+    m_pGuided->OnPause();
+    m_pGuided->OnResume();
+    const CMaskingNoise& noise = m_pDlg->m_pSynth->m_MaskingNoise;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!noise.IsSounding() && std::chrono::steady_clock::now() < deadline) {
+        m_pDlg->DispatchPostedMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ASSERT_TRUE(noise.IsSounding());
+    EXPECT_EQ(noise.m_nEar, GUIDED_EAR_RIGHT);
+    // From the right ear's −55 + 10 dB, as the 1000 Hz noise's own level (+6 dB).
+    EXPECT_NEAR(20.0 * std::log10(noise.m_dAmplitude), -45.0 + 6.0, 1e-9);
+    EXPECT_FALSE(m_pGuided->m_pSearch->m_pMaskingNote->isHidden());
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pCurrent->text().contains(QStringLiteral("マスキング")));
+
+    m_pGuided->OnStop();
+    EXPECT_FALSE(noise.IsSounding()) << "the channels must not inherit the noise";
+    const ResultRecord* left = m_pDlg->m_pResults->m_session.Find(EAR_LEFT, 1000);
+    ASSERT_NE(left, nullptr);
+    EXPECT_TRUE(left->PossibleShadow());
+    EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("陰影の可能性")));
+}
+
 // A session measured with a profile under which the familiarisation's first
 // tone, −30 dBFS, is 85 dB HL; 80 dB HL is −35 dBFS, 100 dB HL −15 dBFS.
 class GuidedLoudTest : public GuidedDlgTest {
@@ -374,9 +419,18 @@ protected:
         FrequencyTable offsets;
         for (int nFrequency : FrequenciesOf(EFrequencySet::Full))
             offsets[nFrequency] = dOffset;
-        m_pDlg->m_pResults->m_session.m_info.profile =
-            SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", offsets};
+        UseOffsets(offsets);
     }
+
+    // Nothing: no profile. As a pick in the results window does, at once.
+    void UseOffsets(const std::optional<FrequencyTable>& offsets)
+    {
+        m_pDlg->m_pResults->m_session.m_info.profile =
+            offsets ? std::optional(SessionProfile{"ヘッドホン A", "spl", "2026-12-20T10:15:00+09:00", *offsets})
+                    : std::nullopt;
+    }
+
+    static double Amplitude(double dDbfs) { return std::pow(10.0, dDbfs / 20.0); }
 
     // Runs the window and the card, playing in real time, until the condition holds.
     template <class Condition>
@@ -399,7 +453,10 @@ protected:
         // The session the test opened: one with a result keeps its profile whatever the look-up finds.
         CResultsKeeper& keeper = *m_pDlg->m_pResults;
         keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
-        UseOffset(m_dOffset);
+        if (m_offsets)
+            UseOffsets(m_offsets);
+        else
+            UseOffset(m_dOffset);
         m_pGuided->m_pSetup->m_pSets->button(static_cast<int>(EFrequencySet::Screening))->setChecked(true);
         m_pGuided->OnStart();
         ASSERT_TRUE(PlayUntil([this] { return m_nAsked > 0; }));
@@ -409,6 +466,7 @@ protected:
     }
 
     double m_dOffset = 115.0;
+    std::optional<FrequencyTable> m_offsets; // in place of m_dOffset at every frequency
     int m_nAsked = 0;
     bool m_bAnswer = false;
     bool m_bSoundingWhenAsked = true;
@@ -464,6 +522,88 @@ TEST_F(GuidedLoudTest, TheWindowTellsTheProcedureWhatTheEngineLoggedForEachTone)
     EXPECT_NEAR(*first.dPlayedDbfs, -60.0, 0.05);
     ASSERT_NE(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency), nullptr);
     EXPECT_EQ(m_pDlg->m_pResults->m_session.Find(first.nEar, first.nFrequency)->dLevelDbfs, *first.dPlayedDbfs);
+}
+
+// Each set-up tone takes 40 dB HL from the profile in force as it is set: a
+// wrong answer in the ear check plays the next one.
+TEST_F(GuidedLoudTest, SetUpTonesPlayAtFortyDbHlUnderTheProfileInForce)
+{
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), VolumePage);
+    // Before the first tone: one with a result keeps its profile whatever the look-up finds.
+    CResultsKeeper& keeper = *m_pDlg->m_pResults;
+    keeper.RestoreResult({EAR_RIGHT, 500, -40.0, EMethod::Manual, EFlag::Ok, keeper.m_session.m_info.startTime});
+    UseOffset(115.0);
+    ASSERT_TRUE(PlayUntil([this] { return std::abs(Oscillator().m_dAmplitude - Amplitude(-75.0)) < 1e-12; }))
+        << "40 dB HL at an offset of 115 dB";
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Page(), EarCheckPage);
+    const struct {
+        const char* name;
+        std::optional<FrequencyTable> offsets;
+        double dDbfs;
+    } cases[] = {
+        {"40 dB HL", FrequencyTable{{1000, 70.0}}, -30.0},
+        {"as loud as the output goes", FrequencyTable{{1000, 30.0}}, 0.0},
+        {"no profile", std::nullopt, -20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseOffsets(c.offsets);
+        Key(ArrowFor(1 - ToneEar()));
+        EXPECT_NEAR(Oscillator().m_dAmplitude, Amplitude(c.dDbfs), 1e-12);
+    }
+    UseOffsets(FrequencyTable{{4000, 70.0}});
+    Oscillator().m_dAmplitude = 0.0;
+    Key(ArrowFor(1 - ToneEar()));
+    EXPECT_EQ(Oscillator().m_dAmplitude, 0.0) << "no offset at 1000 Hz: no tone";
+    EXPECT_EQ(m_pGuided->m_pEarCheck->m_pStatus->text(), QString::fromStdString(CTonePolicy::NoOffsetText(1000)));
+    Key(ArrowFor(ToneEar()));
+    Key(ArrowFor(ToneEar()));
+    EXPECT_EQ(Page(), EarCheckPage) << "answers to no tone do not count";
+}
+
+// A profile picked while the test runs caps its next tone: 100 dB HL is now −40
+// dBFS. It is picked while the question waits, before the next tone is set.
+TEST_F(GuidedLoudTest, AProfilePickedDuringTheTestCapsItsNextTone)
+{
+    m_pDlg->m_askLoudLevel = [this] {
+        ++m_nAsked;
+        m_bSoundingWhenAsked = m_pDlg->m_pSynth->m_bRunning;
+        UseOffset(140.0);
+        return true;
+    };
+    StartUntilAsked();
+    Oscillator().m_dAmplitude = 0.0; // the set-up tones' level
+    double dLoudest = 0.0;
+    ASSERT_TRUE(PlayUntil([this, &dLoudest] {
+        dLoudest = std::max(dLoudest, Oscillator().m_dAmplitude.load());
+        return !m_pGuided->m_procedure->Thresholds().empty();
+    }));
+    EXPECT_LE(dLoudest, Amplitude(-40.0) * (1 + 1e-12));
+    const GuidedThreshold first = m_pGuided->m_procedure->Thresholds().front();
+    EXPECT_EQ(first.dLevelDbfs, -40.0);
+    EXPECT_EQ(first.flag, EThresholdFlag::AboveRange);
+}
+
+// 100 dB HL at −60 dBFS at 1000 Hz, so one missed tone ends it; no offset at 4000 Hz.
+TEST_F(GuidedLoudTest, AFrequencyWithoutAnOffsetIsLeftOutAndTheWindowSaysWhy)
+{
+    m_offsets = FrequencyTable{{1000, 160.0}};
+    m_bAnswer = true;
+    StartUntilAsked();
+    bool bPlayed4000 = false;
+    ASSERT_TRUE(PlayUntil([this, &bPlayed4000] {
+        bPlayed4000 = bPlayed4000 || Oscillator().m_dFrequency == 4000.0;
+        return !m_pGuided->m_pSearch->m_pSkippedNote->isHidden();
+    }));
+    EXPECT_FALSE(bPlayed4000);
+    EXPECT_TRUE(m_pGuided->m_pSearch->m_pSkippedNote->text().contains(
+        QString::fromStdString(CTonePolicy::NoOffsetText(4000))));
+    ASSERT_NE(m_pGuided->m_procedure->CurrentItem(), nullptr);
+    EXPECT_TRUE(m_pGuided->m_procedure->CurrentItem()->bRetest) << "4000 Hz left out, 1000 Hz again next";
+    m_pGuided->OnStop();
+    EXPECT_TRUE(m_pGuided->m_pSummary->m_pNote->text().contains(QStringLiteral("4000 Hz: 校正プロファイルに補正値がないため")));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // The real program's guided test on the test display and sound server, taken
-// by a listener who hears only the sink: it answers the ear check by the
-// channel that carries the tone and presses Space for every tone at or above
-// its own thresholds. The session file then holds those thresholds, found a
-// step above them at most, with no false alarm and a consistent retest.
+// by a listener who hears only the sink, both channels of it: it answers the
+// ear check by the channel that carries the tone and presses Space for every
+// tone it hears. Its left ear hears nothing at 4000 Hz, but a left tone
+// reaches its right ear 46 dB weaker: without masking the left 4000 Hz would
+// be recorded at the right ear's shadow (−57 + 46 = −11 dBFS). The session
+// file then holds the other thresholds, found a step above them at most, the
+// left 4000 Hz masked and above the range, no false alarm and a consistent
+// retest; the masking noise is in the right channel of the sink.
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QStackedWidget>
@@ -36,14 +40,33 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+constexpr double kAttenuationDb = 46.0;
+constexpr double kDeadDbfs = 100.0;
 // dBFS at the sink, by (ear, Hz): 2–3 dB off the 5 dB steps the search plays,
 // so that a level error of a dB or two would change what is heard.
 const CSinkListener::Thresholds LISTENER = {
-    {{1, 1000}, -38.0}, {{1, 4000}, -27.0}, {{0, 1000}, -43.0}, {{0, 4000}, -32.0}};
+    {{1, 1000}, -38.0}, {{1, 4000}, -57.0}, {{0, 1000}, -43.0}, {{0, 4000}, kDeadDbfs}};
 // The search reports the lowest step heard: at most one 5 dB step above, with room for rounding.
 constexpr double MAX_ABOVE_DB = 5.5;
-// A 健診 test of four thresholds and the retest takes about two minutes.
-constexpr auto SEARCH_LIMIT = seconds(300);
+// The band's correction at 4000 Hz: the noise plays this far above the masking.
+constexpr double kNoiseAboveMaskingDb = 5.0;
+// A 健診 test of four thresholds, the retest and one masked search takes about four minutes.
+constexpr auto SEARCH_LIMIT = seconds(360);
+
+const ResultRecord* GuidedRow(const CResultSession& session, int nEar, int nFrequency)
+{
+    const ResultRecord* record = session.Find(nEar, nFrequency);
+    return record != nullptr && record->method == EMethod::Guided ? record : nullptr;
+}
+
+// The session file once the left 4000 Hz is back from its masked search too.
+std::string MaskedSession(const std::filesystem::path& folder)
+{
+    const std::string text = CompleteSession(folder, LISTENER.size());
+    const CsvReadResult read = SessionFromCsv(text);
+    const ResultRecord* dead = read.session ? GuidedRow(*read.session, EAR_LEFT, 4000) : nullptr;
+    return dead != nullptr && !dead->PossibleShadow() ? text : std::string();
+}
 
 void PrintTones(const std::vector<CSinkListener::Tone>& tones)
 {
@@ -76,7 +99,7 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
 
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
-    CSinkListener listener(capture, LISTENER);
+    CSinkListener listener(capture, LISTENER, kAttenuationDb);
     const auto started = Clock::now();
     CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}},
                      {"--guided"});
@@ -94,7 +117,7 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     const std::filesystem::path folder = root / "data" / "vlm" / "results";
     const auto searchStarted = Clock::now();
     std::string text;
-    while ((text = CompleteSession(folder, LISTENER.size())).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
+    while ((text = MaskedSession(folder)).empty() && Clock::now() - searchStarted < SEARCH_LIMIT) {
         if (listener.WaitForHeardTone(milliseconds(200))) {
             React(rng);
             Press(window, "space");
@@ -105,6 +128,10 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     const std::string main = FindWindow("ヴェルモラ");
     Press(main, "Escape");
     EXPECT_TRUE(program.EndsWithin(milliseconds(5000)));
+    // Sounds still under way at the end, the masking noise among them, end in
+    // the recording too.
+    while (listener.WaitForHeardTone(milliseconds(500))) {
+    }
     std::printf("search %.0f s, whole test %.0f s\n", dSearchSeconds,
                 std::chrono::duration<double>(Clock::now() - started).count());
     PrintTones(listener.Tones());
@@ -115,22 +142,20 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
     ASSERT_FALSE(tones.empty());
     EXPECT_EQ(tones.front().nEar, 1);
     EXPECT_NEAR(tones.front().dPeakDbfs, -20.0, 0.5);
-    // 健診: nothing but pure tones of 1000 and 4000 Hz.
-    for (const CSinkListener::Tone& t : tones)
-        EXPECT_NE(t.nFrequency, 0) << "a tone that is not 1000 or 4000 Hz at " << t.dBeginSeconds << " s";
 
-    ASSERT_FALSE(text.empty()) << "the guided test did not record every threshold";
+    ASSERT_FALSE(text.empty()) << "the guided test did not record every threshold and the masked one";
     std::printf("%s", text.c_str());
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
-    EXPECT_EQ(GuidedCount(*read.session), LISTENER.size()) << "only 1000 and 4000 Hz, one row each";
+    const CResultSession& session = *read.session;
+    EXPECT_EQ(GuidedCount(session), LISTENER.size()) << "only 1000 and 4000 Hz, one row each";
     for (const auto& [key, dThreshold] : LISTENER) {
-        const auto& results = read.session->m_results;
-        const auto row = std::find_if(results.begin(), results.end(), [&](const ResultRecord& r) {
-            return r.method == EMethod::Guided && r.nEar == key.first && r.nFrequency == key.second;
-        });
-        ASSERT_NE(row, results.end()) << "ear " << key.first << ", " << key.second << " Hz";
+        if (dThreshold == kDeadDbfs)
+            continue;
+        const ResultRecord* row = GuidedRow(session, key.first, key.second);
+        ASSERT_NE(row, nullptr) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_EQ(row->flag, EFlag::Ok);
+        EXPECT_FALSE(row->bMaskingNeeded) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_GE(row->dLevelDbfs, dThreshold) << "ear " << key.first << ", " << key.second << " Hz";
         EXPECT_LE(row->dLevelDbfs, dThreshold + MAX_ABOVE_DB) << "ear " << key.first << ", " << key.second << " Hz";
         // The level recorded is one the listener heard at the sink.
@@ -139,6 +164,31 @@ TEST(GuidedEndToEndTest, AListenerOnTheSinkGetsItsThresholdsWithAnHonestVerdict)
                    std::fabs(t.dPeakDbfs - row->dLevelDbfs) <= 0.5;
         })) << "ear " << key.first << ", " << key.second << " Hz at " << row->dLevelDbfs << " dBFS";
     }
+
+    // The left 4000 Hz: heard across the head at first, then searched again
+    // with masking and found above the range, never at the shadow.
+    const ResultRecord* dead = GuidedRow(session, EAR_LEFT, 4000);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_TRUE(dead->bMaskingNeeded);
+    ASSERT_TRUE(dead->maskingDbfs) << "the masked search did not end";
+    EXPECT_EQ(dead->flag, EFlag::AboveRange);
+    EXPECT_TRUE(std::any_of(tones.begin(), tones.end(), [](const CSinkListener::Tone& t) {
+        return t.nEar == 0 && t.nFrequency == 4000 && t.bHeard;
+    })) << "the shadow was never heard: the test shows nothing";
+    // 健診: nothing but pure tones of 1000 and 4000 Hz, and one stretch of
+    // noise in the right ear, at its last masking plus the band's correction.
+    const double dNoise = *dead->maskingDbfs + kNoiseAboveMaskingDb;
+    int nNoises = 0;
+    for (const CSinkListener::Tone& t : tones) {
+        if (t.nFrequency != 0)
+            continue;
+        ++nNoises;
+        EXPECT_EQ(t.nEar, 1) << "a sound that is not 1000 or 4000 Hz at " << t.dBeginSeconds << " s";
+        // Its loudest 20 ms block: a band noise's level wanders a few dB.
+        EXPECT_GE(t.dPeakDbfs, dNoise - 1.0) << t.dBeginSeconds;
+        EXPECT_LE(t.dPeakDbfs, dNoise + 6.0) << t.dBeginSeconds;
+    }
+    EXPECT_EQ(nNoises, 1) << "one masked search, one stretch of noise";
     // No microphone (the default source is the sink's monitor): the noise was not checked.
     EXPECT_EQ(text.find("guided_room_noise"), std::string::npos);
     // 信頼性: 良好: no false alarm, and the retest within 5 dB.

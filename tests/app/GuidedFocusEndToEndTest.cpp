@@ -63,7 +63,8 @@ TEST(GuidedFocusEndToEndTest, SpaceAfterTheLoudToneQuestionAnswersInTheGuidedWin
 
     CMonitorCapture capture;
     ASSERT_TRUE(capture.Start());
-    CSinkListener listener(capture, LISTENER);
+    // The set-up tones play at 40 dB HL, −75 dBFS under this profile.
+    CSinkListener listener(capture, LISTENER, -1.0, -80.0);
     CProgram program({{"XDG_CONFIG_HOME", (root / "config").string()}, {"XDG_DATA_HOME", (root / "data").string()}},
                      {"--guided"});
     ASSERT_TRUE(program.Started());

@@ -38,7 +38,7 @@ void React(std::mt19937& rng)
 
 QPoint ScreeningChoice()
 {
-    CGuidedDlg probe(nullptr, nullptr, [] { return std::string(); });
+    CGuidedDlg probe(nullptr, nullptr, nullptr, [] { return std::string(); });
     probe.m_pPages->setCurrentWidget(probe.m_pSetup);
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.show();

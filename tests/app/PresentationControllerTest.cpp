@@ -9,6 +9,7 @@
 #include "CWaveOut2.h"
 #include "ServerNotResponding.h"
 #include "CResultsKeeper.h"
+#include "CTonePolicy.h"
 #include "VelmoraDlgFixture.h"
 
 namespace {
@@ -77,6 +78,98 @@ protected:
 
     static double A(int p) { return std::pow(1000.0, p / 100.0) / 1000.0; }
 };
+
+// A profile picked while 右 1000 Hz plays at −6 dBFS counts from its next tone.
+TEST_F(PresentationControllerTest, AProfileChangedWhileAChannelPlaysHoldsItsNextToneToIt)
+{
+    const struct {
+        const char* name;
+        FrequencyTable offsets;
+        bool bConfirmed;
+        std::optional<double> dNextTone; // nothing: the presentation stops
+        std::string message;
+    } cases[] = {
+        // 100 dB HL is −10 dBFS: the tone comes down to the slider's new top, 83.
+        {"capped", {{1000, 110.0}}, true, A(83), ""},
+        {"loud, not confirmed", {{1000, 110.0}}, false, std::nullopt,
+         "校正プロファイルが変わり、80 dB HL を超える音になるため止めました。"},
+        {"no offset", {{8000, 110.0}}, true, std::nullopt, CTonePolicy::NoOffsetText(1000)},
+        {"quiet enough", {{1000, 50.0}}, false, A(90), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        m_messages.clear();
+        Slider(1, 3)->setValue(90);
+        m_pDlg->ToggleManual(1, 3);
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        if (c.bConfirmed)
+            m_pDlg->m_pPolicy->Confirm();
+        m_pDlg->m_pResults->m_session.m_info.profile = SessionProfile{"A", "spl", "", c.offsets};
+        m_pDlg->ApplyLevelCap();
+        EXPECT_EQ(m_messages, c.message.empty() ? std::vector<std::string>{} : std::vector{c.message});
+        if (!c.dNextTone) {
+            ExpectPresentation({MODE_NONE, -1, -1});
+            continue;
+        }
+        ExpectPresentation({MODE_MANUAL, 1, 3});
+        std::vector<double> tones;
+        for (int i = 0; i < 6; ++i) {
+            const bool bWasOn = Gate();
+            Tick();
+            if (!bWasOn && Gate())
+                tones.push_back(Oscillator().m_dAmplitude);
+        }
+        EXPECT_EQ(tones, std::vector<double>(2, *c.dNextTone));
+        m_pDlg->ToggleManual(1, 3);
+    }
+}
+
+// The calibration window's steady −20 dBFS tone at 1000 Hz obeys the same policy.
+TEST_F(PresentationControllerTest, TheCalibrationToneAsksTheTonePolicyToo)
+{
+    const struct {
+        const char* name;
+        std::optional<FrequencyTable> offsets;
+        bool bAnswer;
+        bool bPlays;
+        int nAsked;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"no profile", std::nullopt, false, true, 0, {}},
+        {"95 dB HL, yes", FrequencyTable{{1000, 115.0}}, true, true, 1, {}},
+        {"95 dB HL, no", FrequencyTable{{1000, 115.0}}, false, false, 1, {}},
+        {"105 dB HL", FrequencyTable{{1000, 125.0}}, true, false, 0,
+         {"この音量では校正音が 100 dB HL を超えます。音量を下げてから校正してください。"}},
+        {"no offset", FrequencyTable{{4000, 50.0}}, true, false, 0, {CTonePolicy::NoOffsetText(1000)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow();
+        m_messages.clear();
+        int nAsked = 0;
+        m_pDlg->m_askLoudLevel = [&] {
+            ++nAsked;
+            return c.bAnswer;
+        };
+        if (c.offsets)
+            m_pDlg->m_pResults->m_session.m_info.profile = SessionProfile{"A", "spl", "", *c.offsets};
+        EXPECT_EQ(m_pDlg->PlaySteadyTone(1000, EAR_RIGHT, -20.0), c.bPlays);
+        EXPECT_EQ(m_pDlg->m_pSynth->m_bRunning != FALSE, c.bPlays);
+        EXPECT_EQ(nAsked, c.nAsked);
+        EXPECT_EQ(m_messages, c.messages);
+        m_pDlg->StopSteadyTone();
+    }
+    // A profile that arrives while the tone plays, under which it is 105 dB HL, stops it.
+    OpenWindow();
+    m_messages.clear();
+    ASSERT_TRUE(m_pDlg->PlaySteadyTone(1000, EAR_RIGHT, -20.0));
+    m_pDlg->m_pResults->m_session.m_info.profile = SessionProfile{"A", "spl", "", {{1000, 125.0}}};
+    m_pDlg->ApplyLevelCap();
+    EXPECT_FALSE(m_pDlg->m_pSynth->m_bRunning);
+    EXPECT_EQ(m_messages, std::vector<std::string>{"校正プロファイルが変わり、100 dB HL を超える音になるため止めました。"});
+}
 
 } // namespace
 
@@ -499,7 +592,10 @@ TEST_F(PresentationControllerTest, ProfileCapsTheSweepAtOneHundredDbHlAndAsksOnc
     m_pDlg->ApplyLevelCap();
     EXPECT_EQ(Slider(1, 7)->maximum(), 75);
     EXPECT_EQ(Slider(1, 3)->maximum(), 100) << "0 dBFS is 50 dB HL at 1000 Hz";
-    EXPECT_EQ(Slider(1, 5)->maximum(), 100) << "no offset: relative, uncapped";
+    EXPECT_EQ(Slider(1, 5)->maximum(), 100) << "no offset: the slider is left alone";
+    m_pDlg->ToggleManual(1, 5);
+    ExpectPresentation({MODE_NONE, -1, -1});
+    EXPECT_EQ(m_messages, std::vector<std::string>{CTonePolicy::NoOffsetText(3000)}) << "no offset: no tone";
 
     int nAsked = 0;
     bool bAnswer = false;

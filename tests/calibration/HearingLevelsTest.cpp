@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "HearingLevels.h"
-#include "SafetyCap.h"
 
 namespace {
 
@@ -110,29 +109,13 @@ TEST(HearingLevelsTest, GradeAndScreeningBoundaries)
     EXPECT_EQ(ScreeningName(true), "所見あり");
 }
 
-TEST(HearingLevelsTest, CapKeepsTonesAtOrBelowOneHundredDbHl)
+// The band stops at the tone cap.
+TEST(HearingLevelsTest, TheReachableBandEndsAtTheCap)
 {
-    const struct {
-        const SessionProfile* profile;
-        int nFrequency;
-        double dCap;
-    } caps[] = {
-        {nullptr, 1000, 0.0},        // no profile: the slider's top
-        {&kProfile, 250, 0.0},       // no offset there: relative
-        {&kProfile, 1000, 0.0},      // 0 dBFS is 50 dB HL
-        {&kProfile, 8000, -15.0},    // 100 − 115
-    };
-    for (const auto& c : caps)
-        EXPECT_EQ(CapDbfs(c.profile, c.nFrequency), c.dCap) << c.nFrequency;
-
-    EXPECT_FALSE(NeedsConfirmation(&kProfile, 8000, -35.0)); // exactly 80 dB HL
-    EXPECT_TRUE(NeedsConfirmation(&kProfile, 8000, -34.4));
-    EXPECT_FALSE(NeedsConfirmation(nullptr, 8000, 0.0));
-    EXPECT_FALSE(NeedsConfirmation(&kProfile, 250, 0.0));
-
     const auto band = ReachableBand(kProfile, 8000);
     ASSERT_TRUE(band);
     EXPECT_DOUBLE_EQ(band->dLow, 55.0);
     EXPECT_DOUBLE_EQ(band->dHigh, 100.0);
+    EXPECT_DOUBLE_EQ(ReachableBand(kProfile, 1000)->dHigh, 50.0) << "0 dBFS first";
     EXPECT_FALSE(ReachableBand(kProfile, 250));
 }

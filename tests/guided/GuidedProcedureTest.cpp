@@ -262,6 +262,80 @@ TEST(GuidedProcedureTest, AThresholdRecordsThePeakPlayedAtItsLevel)
         EXPECT_FALSE(t.dPlayedDbfs);
 }
 
+// A profile picked in the middle of the test moves the caps both ways. Heard
+// from −20 dBFS: the right ear's 4000 Hz, capped at −40 for its first tone, is
+// found once the cap rises; the left ear's is capped at −50 after its first.
+TEST(GuidedProcedureTest, CapsSetDuringTheTestCountFromTheNextToneUpOrDown)
+{
+    GuidedPlan plan = ScreeningPlan();
+    plan.maxDbfs = {{4000, -40.0}};
+    CGuidedProcedure procedure(plan, 5);
+    double dCap = -40.0;
+    std::int64_t nNow = 0;
+    while (auto p = procedure.Next(nNow)) {
+        const GuidedItem item = *procedure.CurrentItem();
+        if (item.nFrequency == 4000) {
+            EXPECT_LE(p->dLevelDbfs, dCap);
+        }
+        procedure.Started(p->nStartFrame);
+        if (!p->bCatch && p->dLevelDbfs >= -20.0)
+            procedure.Press(p->nStartFrame + RATE / 2);
+        nNow = WindowEnd(*p);
+        if (item.nFrequency == 4000) {
+            dCap = item.nEar == GUIDED_EAR_RIGHT ? -10.0 : -50.0;
+            procedure.SetCaps({{4000, dCap}});
+        }
+    }
+    const std::map<std::pair<int, int>, std::pair<double, EThresholdFlag>> expected = {
+        {{GUIDED_EAR_RIGHT, 1000}, {-20.0, EThresholdFlag::Ok}},
+        {{GUIDED_EAR_RIGHT, 4000}, {-20.0, EThresholdFlag::Ok}},
+        {{GUIDED_EAR_LEFT, 1000}, {-20.0, EThresholdFlag::Ok}},
+        {{GUIDED_EAR_LEFT, 4000}, {-50.0, EThresholdFlag::AboveRange}},
+    };
+    ASSERT_EQ(procedure.Thresholds().size(), expected.size());
+    for (const GuidedThreshold& t : procedure.Thresholds())
+        EXPECT_EQ(expected.at({t.nEar, t.nFrequency}), std::pair(t.dLevelDbfs, t.flag)) << t.nFrequency;
+}
+
+// What the window does where the profile in force has no offset: the item is
+// left out before its tone plays. Heard from −45 dBFS; the familiarisation
+// steps down 20 dB after a response, the search 10 dB.
+TEST(GuidedProcedureTest, ASkippedItemIsLeftOutAndPassesItsFamiliarisationOn)
+{
+    const struct {
+        int nSkipped;
+        int nKept;
+    } cases[] = {{4000, 1000}, {1000, 4000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nSkipped);
+        CGuidedProcedure procedure(ScreeningPlan(), 11);
+        std::map<int, std::vector<double>> levels; // ear → the kept frequency's tones
+        std::int64_t nNow = 0;
+        while (auto p = procedure.Next(nNow)) {
+            if (p->nFrequency == c.nSkipped) {
+                procedure.SkipItem(nNow);
+                continue;
+            }
+            procedure.Started(p->nStartFrame);
+            if (!p->bCatch) {
+                levels[p->nEar].push_back(p->dLevelDbfs);
+                if (p->dLevelDbfs >= -45.0)
+                    procedure.Press(p->nStartFrame + RATE / 2);
+            }
+            nNow = WindowEnd(*p);
+        }
+        ASSERT_TRUE(procedure.IsFinished());
+        ASSERT_EQ(procedure.Thresholds().size(), 2u);
+        for (const GuidedThreshold& t : procedure.Thresholds()) {
+            EXPECT_EQ(t.nFrequency, c.nKept);
+            EXPECT_EQ(t.dLevelDbfs, -45.0);
+            ASSERT_GE(levels[t.nEar].size(), 2u);
+            EXPECT_EQ(levels[t.nEar][0], FAMILIARISATION_START_DBFS);
+            EXPECT_EQ(levels[t.nEar][1], FAMILIARISATION_START_DBFS - 20.0) << "familiarised";
+        }
+    }
+}
+
 } // namespace
 
 namespace {

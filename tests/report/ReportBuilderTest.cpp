@@ -315,3 +315,120 @@ TEST(ReportBuilderTest, AThresholdNearTheRoomsNoiseIsMarkedAndTheDetailsSayWhatT
     session.m_guided->bNoiseWatched = false;
     EXPECT_EQ(BuildReport(session, nullptr).details.noise, (std::vector<std::string>{"周囲の騒音は確認していません"}));
 }
+
+namespace {
+
+ResultRecord Masked(int nEar, int nFrequency, double dLevelDbfs, std::optional<double> maskingDbfs,
+                    EFlag flag = EFlag::Ok)
+{
+    ResultRecord record = Result(nEar, nFrequency, dLevelDbfs, EMethod::Guided, flag);
+    record.bMaskingNeeded = true;
+    record.maskingDbfs = maskingDbfs;
+    return record;
+}
+
+} // namespace
+
+// A masked threshold is marked M and drawn with the masked symbol; a dilemma
+// and a possible shadow are marked ? and are no thresholds: no arrow, no line,
+// left out of the averages.
+TEST(ReportBuilderTest, MaskedDilemmaAndPossibleShadowCarryTheirMarks)
+{
+    ResultRecord rampMasked = Masked(EAR_LEFT, 500, -31.2, -45.0);
+    rampMasked.setDbfs = -30.0;
+    const std::vector<ResultRecord> records = {
+        Result(EAR_RIGHT, 500, -50.0, EMethod::Guided),  Result(EAR_RIGHT, 1000, -50.0, EMethod::Guided),
+        Result(EAR_RIGHT, 2000, -50.0, EMethod::Guided), Result(EAR_RIGHT, 4000, -50.0, EMethod::Guided),
+        rampMasked,
+        Masked(EAR_LEFT, 1000, -10.0, -35.0),
+        Masked(EAR_LEFT, 2000, -5.0, std::nullopt),
+        Masked(EAR_LEFT, 4000, -5.0, -20.0, EFlag::MaskingDilemma),
+        Masked(EAR_LEFT, 8000, 0.0, std::nullopt, EFlag::AboveRange),
+    };
+    const ReportModel model = BuildReport(Session(records, Profile(100.0)), nullptr);
+    const struct {
+        int nFrequency;
+        const char* cell;
+        const char* hlCell;
+        std::vector<EReportMark> marks;
+        bool bMasked;
+        bool bThreshold;
+        const char* tipPart;
+    } cases[] = {
+        {500, "28.8M", "68.8M", {EReportMark::PlayedBelowSet, EReportMark::Masked}, true, true, "M 反対側の耳に雑音を流して"},
+        {1000, "50.0M", "90.0M", {EReportMark::Masked}, true, true, "M 反対側の耳に雑音を流して"},
+        {2000, "55.0?", "95.0?", {EReportMark::PossibleShadow}, false, false, "? 陰影の可能性"},
+        {4000, "55.0?", "95.0?", {EReportMark::MaskingDilemma}, true, false, "? マスキングのジレンマ"},
+        {8000, "60.0?", "100.0?", {EReportMark::AboveRange, EReportMark::PossibleShadow}, false, false, "? 陰影の可能性"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nFrequency);
+        const std::size_t nColumn = Column(model, c.nFrequency);
+        const ReportRow& row = Row(model, ERowKind::Level, EAR_LEFT);
+        EXPECT_EQ(row.cells[nColumn], c.cell);
+        EXPECT_EQ(Row(model, ERowKind::HearingLevel, EAR_LEFT).cells[nColumn], c.hlCell);
+        EXPECT_TRUE(Contains(row.tips[nColumn], c.tipPart)) << row.tips[nColumn];
+        const auto point = std::find_if(model.chart.current.begin(), model.chart.current.end(), [&](const ChartPoint& p) {
+            return p.nEar == EAR_LEFT && p.nFrequency == c.nFrequency;
+        });
+        ASSERT_NE(point, model.chart.current.end());
+        EXPECT_EQ(point->marks, c.marks);
+        EXPECT_EQ(point->bMasked, c.bMasked);
+        EXPECT_EQ(point->IsThreshold(), c.bThreshold);
+    }
+    EXPECT_EQ(Row(model, ERowKind::Level, EAR_LEFT).cells.back(), "") << "no average over a dilemma or a shadow";
+    EXPECT_EQ(Row(model, ERowKind::HearingLevel, EAR_LEFT).cells.back(), "");
+    EXPECT_EQ(Row(model, ERowKind::Level, EAR_RIGHT).cells.back(), "10.0");
+    EXPECT_TRUE(Contains(model.averages, "左 —"));
+    EXPECT_TRUE(Contains(model.chart.note, "△ 右耳(マスキング)　□ 左耳(マスキング)　? しきい値ではない値")) << model.chart.note;
+    EXPECT_TRUE(std::any_of(model.legend.begin(), model.legend.end(),
+                            [](const std::string& line) { return Contains(line, "M 反対側の耳に雑音を流して"); }));
+    EXPECT_TRUE(std::any_of(model.legend.begin(), model.legend.end(),
+                            [](const std::string& line) { return Contains(line, "? マスキングのジレンマか陰影の可能性"); }));
+    EXPECT_TRUE(Contains(model.guidedLines.back(), "(陰影の可能性)")) << model.guidedLines.back();
+
+    const ReportModel unmasked = BuildReport(Session({Result(EAR_LEFT, 1000, -10.0)}), nullptr);
+    EXPECT_FALSE(Contains(unmasked.chart.note, "△")) << "no ear needed masking";
+    EXPECT_TRUE(unmasked.masking.empty());
+}
+
+// The masking each masked threshold was found with, in dB EM under a profile
+// and relative without; then the possible shadows and the dilemmas.
+TEST(ReportBuilderTest, MaskingLinesNameTheMaskingThePossibleShadowsAndTheDilemmas)
+{
+    CResultSession session = Session({Masked(EAR_LEFT, 1000, -10.0, -35.0), Masked(EAR_LEFT, 2000, -5.0, std::nullopt),
+                                      Masked(EAR_RIGHT, 4000, -5.0, -20.0, EFlag::MaskingDilemma)});
+    const std::vector<std::string> relative = BuildReport(session, nullptr).masking;
+    ASSERT_EQ(relative.size(), 3u);
+    EXPECT_EQ(relative[0], "マスキング（反対側の耳に雑音）: 左耳 1000 Hz 25.0 dB (相対)");
+    EXPECT_EQ(relative[1].rfind("陰影の可能性: 左耳 2000 Hz（", 0), 0u) << relative[1];
+    EXPECT_EQ(relative[2].rfind("マスキングのジレンマ: 右耳 4000 Hz（", 0), 0u) << relative[2];
+
+    session.m_info.profile = SessionProfile{"A", "spl", "2026-12-20T10:15:00+09:00", {{1000, 100.0}}};
+    EXPECT_EQ(BuildReport(session, nullptr).masking[0], "マスキング（反対側の耳に雑音）: 左耳 1000 Hz 65.0 dB EM");
+}
+
+// What a one-sided result may mean comes first: a sudden drop against a recent
+// baseline, then the asymmetry, each saying it is no diagnosis.
+TEST(ReportBuilderTest, AdviceForASuddenDropComesBeforeTheAsymmetryAndSaysItIsNoDiagnosis)
+{
+    std::vector<ResultRecord> before;
+    std::vector<ResultRecord> now;
+    for (const int f : {1000, 2000, 3000, 4000}) {
+        before.push_back(Result(EAR_RIGHT, f, -50.0));
+        before.push_back(Result(EAR_LEFT, f, -50.0));
+        now.push_back(Result(EAR_RIGHT, f, f == 1000 ? -50.0 : -15.0));
+        now.push_back(Result(EAR_LEFT, f, -50.0));
+    }
+    const CResultSession baseline = Session(before, std::nullopt, "Headphones", kStart - 86400);
+    const CResultSession current = Session(now);
+    const std::vector<std::string> advice = BuildReport(current, &baseline).advice;
+    ASSERT_EQ(advice.size(), 2u);
+    EXPECT_EQ(advice[0].rfind("突発性難聴の可能性: 右耳", 0), 0u) << advice[0];
+    EXPECT_EQ(advice[1].rfind("左右差: 右耳", 0), 0u) << advice[1];
+    const std::string disclaimer = "（自己チェックの目安であり、診断ではありません）";
+    for (const std::string& line : advice)
+        EXPECT_EQ(line.substr(line.size() - disclaimer.size()), disclaimer);
+    EXPECT_EQ(BuildReport(current, nullptr).advice.size(), 1u);
+    EXPECT_TRUE(BuildReport(baseline, &baseline).advice.empty());
+}
