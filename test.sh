@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite on the
 # Release build, then again under AddressSanitizer+UndefinedBehaviorSanitizer, then
-# the threaded tests under ThreadSanitizer, then packages the Release build, installs it,
-# starts the installed program and removes the package again. A private sound
+# every fuzz target for 30 s (FUZZ_SECONDS), then the threaded tests under
+# ThreadSanitizer, then packages the Release build, installs it, starts the
+# installed program and removes the package again. A private sound
 # server and X display are started for the run and stopped again.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -117,6 +118,17 @@ finish_realsound || failed=1
 if [ "$built" -eq 1 ]; then
   run_quick_tests build-asan || failed=1
   start_realsound build-asan
+else
+  failed=1
+fi
+
+# Every reader of outside input is fuzzed for a short fixed time, side by side
+# and at the lowest priority while the real-sound tests run; any finding fails.
+echo "== Fuzz targets (libFuzzer + AddressSanitizer + UndefinedBehaviorSanitizer) =="
+if nice -n 19 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMORA_SANITIZE=address -DVELMORA_FUZZ=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null &&
+  nice -n 19 cmake --build build-fuzz -j"$jobs" --target velmora_fuzz; then
+  FUZZ_FRESH=1 nice -n 19 tests/fuzz/run_fuzzers.sh build-fuzz "${FUZZ_SECONDS:-30}" || failed=1
 else
   failed=1
 fi

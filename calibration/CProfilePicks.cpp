@@ -1,32 +1,42 @@
 #include "CProfilePicks.h"
 
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "DurableFile.h"
+#include "JsonFile.h"
+#include "OutputName.h"
 
 namespace {
 
 using Json = nlohmann::json;
 
-// Anything but an object reads as no picks at all: a pick is only a preference.
-Json ReadFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
-    return json.is_object() ? json : Json::object();
-}
-
 std::string Text(const Json& json, const char* key)
 {
     const Json& value = json.value(key, Json());
     return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+// The picks alone, output by output; anything else reads as no picks at all: a
+// pick is only a preference. Only names are taken, never whole values, so that
+// nothing of a damaged file is carried on.
+std::map<std::string, ProfileKey> ReadFile(const std::filesystem::path& file)
+{
+    const JsonReadResult read = ReadBoundedJsonFile(file);
+    std::map<std::string, ProfileKey> picks;
+    if (!read.json || !read.json->is_object() || !read.json->contains("picks"))
+        return picks;
+    const Json& all = (*read.json)["picks"];
+    if (!all.is_object())
+        return picks;
+    for (const auto& [output, pick] : all.items()) {
+        if (pick.is_object())
+            picks[output] = {Text(pick, "name"), Text(pick, "created_at")};
+    }
+    return picks;
 }
 
 } // namespace
@@ -37,22 +47,21 @@ ProfileKey CProfilePicks::PickFor(const std::string& soundOutput) const
 {
     if (m_file.empty())
         return {};
-    const Json json = ReadFile(m_file);
-    const Json& picks = json.value("picks", Json());
-    if (!picks.is_object() || !picks.contains(soundOutput) || !picks[soundOutput].is_object())
-        return {};
-    const Json& pick = picks[soundOutput];
-    return {Text(pick, "name"), Text(pick, "created_at")};
+    const std::map<std::string, ProfileKey> picks = ReadFile(m_file);
+    const auto it = picks.find(OutputKey(soundOutput));
+    return it == picks.end() ? ProfileKey{} : it->second;
 }
 
 bool CProfilePicks::SetPick(const std::string& soundOutput, const ProfileKey& pick) const
 {
     if (m_file.empty())
         return false;
-    Json json = ReadFile(m_file);
-    if (!json["picks"].is_object())
-        json["picks"] = Json::object();
-    json["picks"][soundOutput] = {{"name", pick.name}, {"created_at", pick.createdAt}};
+    std::map<std::string, ProfileKey> picks = ReadFile(m_file);
+    picks[OutputKey(soundOutput)] = pick;
+    Json all = Json::object();
+    for (const auto& [output, key] : picks)
+        all[output] = {{"name", key.name}, {"created_at", key.createdAt}};
+    const Json json = {{"picks", all}};
     std::error_code error;
     std::filesystem::create_directories(m_file.parent_path(), error);
     // ensure_ascii off: names stay readable Japanese in the file.

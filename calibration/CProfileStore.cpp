@@ -1,13 +1,12 @@
 #include "CProfileStore.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <utility>
 
 #include "CSessionStore.h"
 #include "DurableFile.h"
+#include "JsonFile.h"
 
 namespace {
 
@@ -52,14 +51,37 @@ bool CProfileStore::Save(const CalibrationProfile& profile, const std::filesyste
 
 ProfileReadResult CProfileStore::Load(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {std::nullopt, "ファイルを開けません"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return {std::nullopt, "ファイルを読めません"};
-    return ProfileFromJson(text.str());
+    const BoundedFileText read = ReadBoundedText(path);
+    return read.text ? ProfileFromJson(*read.text) : ProfileReadResult{std::nullopt, read.error};
+}
+
+bool CProfileStore::Rewrite(const CalibrationProfile& profile) const
+{
+    for (const ProfileEntry& entry : List()) {
+        const bool bSame = entry.read.profile && entry.read.profile->name == profile.name &&
+                           entry.read.profile->createdAt == profile.createdAt;
+        if (bSame)
+            return Save(profile, entry.path);
+    }
+    return false;
+}
+
+bool CProfileStore::Rename(const std::filesystem::path& path, const std::string& name)
+{
+    ProfileReadResult read = Load(path);
+    if (!read.profile)
+        return false;
+    read.profile->name = name;
+    return WriteFileDurably(path, ProfileToJson(*read.profile));
+}
+
+bool CProfileStore::Remove(const std::filesystem::path& path)
+{
+    std::error_code error;
+    if (!std::filesystem::remove(path, error))
+        return false;
+    SyncFolder(path.parent_path());
+    return true;
 }
 
 std::vector<ProfileEntry> CProfileStore::List() const

@@ -25,6 +25,14 @@ public:
     // Creates the folder when missing and rewrites the file whole.
     bool Save(const CalibrationProfile& profile, const std::filesystem::path& path) const;
     static ProfileReadResult Load(const std::filesystem::path& path);
+    // Rewrites the file of the profile with the same name and creation time in
+    // its place; false when there is none or it cannot be written.
+    bool Rewrite(const CalibrationProfile& profile) const;
+    // Gives the profile in the file a new name, rewriting the file whole in its
+    // place; false when it is unreadable or cannot be written.
+    static bool Rename(const std::filesystem::path& path, const std::string& name);
+    // Removes the file, for good once the folder's entry is on disk.
+    static bool Remove(const std::filesystem::path& path);
     // Every *.json file of the folder by name, unreadable ones included.
     std::vector<ProfileEntry> List() const;
     // The readable profiles of List().

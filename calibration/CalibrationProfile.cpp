@@ -1,14 +1,18 @@
 #include "CalibrationProfile.h"
 
 #include <charconv>
-#include <cmath>
+
+#include "JsonFile.h"
+#include "OutputName.h"
+#include "ResultRecord.h"
+#include "TimeText.h"
 
 namespace {
 
 constexpr int kFormat = 1;
 constexpr const char* kKnownKeys[] = {"format",     "name",       "sound_output",      "volume_percent",
                                       "method",     "created_at", "offsets_db",        "estimated_from_hz",
-                                      "listeners",  "earphone",          "microphone"};
+                                      "listeners",  "sound_output_bytes", "earphone", "microphone"};
 
 using Json = nlohmann::json;
 
@@ -20,27 +24,45 @@ Json TableToJson(const FrequencyTable& table)
     return json;
 }
 
+// Only a test frequency, written as the program writes it ("1000", never "01000").
 std::optional<int> ParseFrequency(const std::string& key)
 {
     int nValue = 0;
     const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), nValue);
-    if (error != std::errc() || end != key.data() + key.size() || nValue <= 0)
+    if (error != std::errc() || end != key.data() + key.size() || !IsProfileFrequency(nValue) ||
+        std::to_string(nValue) != key)
         return std::nullopt;
     return nValue;
 }
 
-std::optional<FrequencyTable> TableFromJson(const Json& json)
+struct ValueRange {
+    double dMin;
+    double dMax;
+};
+
+std::optional<FrequencyTable> TableFromJson(const Json& json, ValueRange range)
 {
     if (!json.is_object())
         return std::nullopt;
     FrequencyTable table;
     for (const auto& [key, value] : json.items()) {
         const std::optional<int> nFrequency = ParseFrequency(key);
-        if (!nFrequency || !value.is_number() || !std::isfinite(value.get<double>()))
+        if (!nFrequency || !value.is_number())
             return std::nullopt;
-        table[*nFrequency] = value.get<double>();
+        const double dValue = value.get<double>();
+        if (!(dValue >= range.dMin && dValue <= range.dMax))
+            return std::nullopt;
+        table[*nFrequency] = dValue;
     }
     return table;
+}
+
+// An integer of 0 … VOLUME_PERCENT_MAX; get<int>() would wrap a larger one.
+std::optional<int> ParseVolume(const Json& json)
+{
+    if (json.is_number_unsigned() && json.get<std::uint64_t>() <= VOLUME_PERCENT_MAX)
+        return static_cast<int>(json.get<std::uint64_t>());
+    return std::nullopt;
 }
 
 std::optional<ECalibrationMethod> ParseMethod(const Json& json)
@@ -67,7 +89,9 @@ bool ReadListeners(const Json& json, CalibrationProfile& profile)
         return false;
     for (const Json& listener : json) {
         const auto table =
-            listener.is_object() ? TableFromJson(listener.value("thresholds_dbfs", Json())) : std::nullopt;
+            listener.is_object()
+                ? TableFromJson(listener.value("thresholds_dbfs", Json()), {LISTENER_DBFS_MIN, LISTENER_DBFS_MAX})
+                : std::nullopt;
         if (!table)
             return false;
         profile.listeners.push_back(*table);
@@ -75,23 +99,28 @@ bool ReadListeners(const Json& json, CalibrationProfile& profile)
     return true;
 }
 
-// The fields every profile needs; false when one is missing or of the wrong kind.
+bool IsTime(const Json& json)
+{
+    return json.is_string() && ParseIsoTime(json.get<std::string>()).has_value();
+}
+
+// The fields every profile needs; false when one is missing, of the wrong kind
+// or out of its range.
 bool ReadRequired(const Json& json, CalibrationProfile& profile)
 {
     const auto method = ParseMethod(json.value("method", Json()));
-    const auto offsets = TableFromJson(json.value("offsets_db", Json()));
+    const auto offsets = TableFromJson(json.value("offsets_db", Json()), {OFFSET_DB_MIN, OFFSET_DB_MAX});
     const Json& name = json.value("name", Json());
-    const Json& output = json.value("sound_output", Json());
-    const Json& volume = json.value("volume_percent", Json());
+    const auto output = OutputNameFromJson(json);
+    const auto volume = ParseVolume(json.value("volume_percent", Json()));
     const Json& created = json.value("created_at", Json());
-    if (!method || !offsets || !name.is_string() || !output.is_string() || !volume.is_number_integer() ||
-        !created.is_string())
+    if (!method || !offsets || !name.is_string() || !output || !volume || !IsTime(created))
         return false;
     profile.method = *method;
     profile.offsets = *offsets;
     profile.name = name.get<std::string>();
-    profile.soundOutput = output.get<std::string>();
-    profile.nVolumePercent = volume.get<int>();
+    profile.soundOutput = *output;
+    profile.nVolumePercent = *volume;
     profile.createdAt = created.get<std::string>();
     return true;
 }
@@ -102,7 +131,8 @@ std::optional<MicrophoneCalibration> ReadMicrophone(const Json& json)
         return std::nullopt;
     const Json& source = json.value("source", Json());
     const Json& offset = json.value("offset_db", Json());
-    if (!source.is_string() || !offset.is_number() || !std::isfinite(offset.get<double>()))
+    if (!source.is_string() || !offset.is_number() || !(offset.get<double>() >= MICROPHONE_OFFSET_DB_MIN &&
+                                                         offset.get<double>() <= MICROPHONE_OFFSET_DB_MAX))
         return std::nullopt;
     return MicrophoneCalibration{source.get<std::string>(), offset.get<double>()};
 }
@@ -137,7 +167,7 @@ std::string ProfileToJson(const CalibrationProfile& profile)
     Json json = profile.unknownKeys.is_object() ? profile.unknownKeys : Json::object();
     json["format"] = kFormat;
     json["name"] = profile.name;
-    json["sound_output"] = profile.soundOutput;
+    OutputNameToJson(profile.soundOutput, json);
     json["volume_percent"] = profile.nVolumePercent;
     json["method"] = CalibrationMethodName(profile.method);
     json["created_at"] = profile.createdAt;
@@ -157,16 +187,25 @@ std::string ProfileToJson(const CalibrationProfile& profile)
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+bool IsProfileFrequency(int nFrequency)
+{
+    // 6000 Hz is a test frequency of the guided test, beside the channels' ten.
+    return BandOfFrequency(nFrequency).has_value() || nFrequency == 6000;
+}
+
 ProfileReadResult ProfileFromJson(const std::string& text)
 {
-    const Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object())
+    JsonReadResult parsed = ParseBoundedJson(text);
+    if (!parsed.json)
+        return {std::nullopt, parsed.error};
+    const Json& json = *parsed.json;
+    if (!json.is_object())
         return {std::nullopt, "JSON として読めません"};
     if (json.value("format", Json()) != kFormat)
         return {std::nullopt, "形式が違います"};
     CalibrationProfile profile;
     if (!ReadRequired(json, profile))
-        return {std::nullopt, "必要な項目がありません"};
+        return {std::nullopt, "必要な項目がないか、値が範囲外です"};
     profile.bEstimatedFrom1000 = json.value("estimated_from_hz", Json()) == 1000;
     if (json.contains("earphone")) {
         const std::optional<EEarphoneType> earphone = ParseEarphone(json["earphone"]);

@@ -11,6 +11,22 @@
 
 enum class ECalibrationMethod { Spl, Biological };
 
+// What a profile may hold; a file with any value outside is unreadable.
+// A sound server allows more than 100 %; anything beyond this is no volume.
+constexpr int VOLUME_PERCENT_MAX = 1000;
+// The offsets' range is the session files' (OFFSET_DB_MIN … OFFSET_DB_MAX).
+// A listener's threshold lies within what the engine can play.
+constexpr double LISTENER_DBFS_MIN = -120.0;
+constexpr double LISTENER_DBFS_MAX = 0.0;
+
+// A microphone's offset is the SPL of a full-scale band: every microphone lies
+// far within this.
+constexpr double MICROPHONE_OFFSET_DB_MIN = 0.0;
+constexpr double MICROPHONE_OFFSET_DB_MAX = 200.0;
+
+// The test frequencies a profile may have an offset for.
+bool IsProfileFrequency(int nFrequency);
+
 // The room's microphone measured with the same sound level meter: dB SPL = its
 // band level in dBFS + dOffsetDb, for the source of that name only.
 struct MicrophoneCalibration {

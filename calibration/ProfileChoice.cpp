@@ -48,8 +48,10 @@ bool IsNamedBy(const CalibrationProfile& profile, const ProfileKey& key)
 
 bool MatchesOutput(const CalibrationProfile& profile, const std::string& soundOutput, int nVolumePercent)
 {
+    // In 64 bits: a difference of two ints need not fit in one.
+    const long long nDifference = static_cast<long long>(profile.nVolumePercent) - nVolumePercent;
     return profile.soundOutput == soundOutput && nVolumePercent >= 0 &&
-           std::abs(profile.nVolumePercent - nVolumePercent) <= VOLUME_TOLERANCE_PERCENT;
+           std::llabs(nDifference) <= VOLUME_TOLERANCE_PERCENT;
 }
 
 ProfileChoice ChooseProfile(const std::vector<CalibrationProfile>& profiles, const std::string& soundOutput,

@@ -8,3 +8,13 @@ elseif(VELMORA_SANITIZE STREQUAL "thread")
 elseif(NOT VELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELMORA_SANITIZE must be empty, address or thread")
 endif()
+
+# Fuzz targets (tests/fuzz): clang's libFuzzer over the address build. Every
+# library is instrumented for coverage; only the targets link the fuzzer's main.
+option(VELMORA_FUZZ "Build the fuzz targets (clang, with VELMORA_SANITIZE=address)" OFF)
+if(VELMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT VELMORA_SANITIZE STREQUAL "address")
+    message(FATAL_ERROR "VELMORA_FUZZ needs clang++ and VELMORA_SANITIZE=address")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "BoundedFile.h"
 #include "DurableFile.h"
 #include "TimeText.h"
 
@@ -104,18 +104,8 @@ bool CSessionStore::Save(const CResultSession& session, std::filesystem::path& f
 
 CsvReadResult CSessionStore::Load(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return {std::nullopt, "ファイルを開けません"};
-    // Read one byte past the limit: a file that grows meanwhile is still caught.
-    std::string text(MAX_FILE_BYTES + 1, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file.bad())
-        return {std::nullopt, "ファイルを読めません"};
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    if (text.size() > MAX_FILE_BYTES)
-        return {std::nullopt, kTooLarge};
-    return SessionFromCsv(text);
+    const BoundedFileText read = ReadBoundedFile(path, MAX_FILE_BYTES, kTooLarge);
+    return read.text ? SessionFromCsv(*read.text) : CsvReadResult{std::nullopt, read.error};
 }
 
 std::vector<HistoryEntry> CSessionStore::List() const

@@ -25,6 +25,21 @@ constexpr std::string_view kVolume = "volume_percent";
 constexpr std::string_view kMuted = "muted";
 // A sound server allows more than 100 %; anything beyond this is no volume.
 constexpr int kVolumeMax = 1000;
+// What the settings dialog can set.
+constexpr int kSampleRates[] = {44100, 48000};
+constexpr int kIntervalMin = 100;
+constexpr int kIntervalMax = 1000;
+// A test has a few hundred trials at most; far beyond, a count is damage.
+constexpr int kCountMax = 10000;
+// A response counts up to 2.5 s after its tone's start; anything past a minute is damage.
+constexpr double kMedianMaxMs = 60000.0;
+// A band the microphone heard: from its floor (−150 dBFS) to a little above full
+// scale; its rise over the room's baseline, and in dB SPL with a microphone's
+// offset of at most 200 dB, within what those levels allow.
+constexpr double kNoiseDbfsMin = -150.0;
+constexpr double kNoiseDbfsMax = 10.0;
+constexpr double kNoiseRiseMaxDb = 200.0;
+constexpr double kNoiseDbSplMax = 210.0;
 constexpr std::string_view kProfile = "profile";
 constexpr std::string_view kProfileMethod = "profile_method";
 constexpr std::string_view kProfileCreatedAt = "profile_created_at";
@@ -56,6 +71,13 @@ std::string OneDecimal(double dValue)
     char text[32];
     const auto [end, error] = std::to_chars(text, text + sizeof(text), dValue + 0.0, std::chars_format::fixed, 1);
     return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+// The files keep levels to one decimal: a level read is taken as it will be
+// written, so that a file written back reads the same.
+double ToOneDecimal(double dLevel)
+{
+    return std::round(dLevel * 10.0) / 10.0 + 0.0;
 }
 
 // A header value on one line, so that a name can never end the header early.
@@ -159,7 +181,7 @@ bool ReadProfileLine(std::string_view key, std::string_view value, Header& heade
 std::optional<int> ParseCount(std::string_view text)
 {
     const std::optional<int> count = ParseNumber<int>(text);
-    return count && *count >= 0 ? count : std::nullopt;
+    return count && *count >= 0 && *count <= kCountMax ? count : std::nullopt;
 }
 
 // "right:+5.0": the ear and retest − first, within the span of levels.
@@ -175,13 +197,26 @@ std::optional<std::pair<int, double>> ParseRetest(std::string_view text)
     const std::optional<double> difference = ParseNumber<double>(number);
     if (!ear || !difference || !(std::fabs(*difference) <= LEVEL_DBFS_MAX - LEVEL_DBFS_MIN))
         return std::nullopt;
-    return std::pair{*ear, *difference};
+    return std::pair{*ear, ToOneDecimal(*difference)};
 }
 
+// Whole milliseconds, as it is written, so that a file written back reads the same.
 std::optional<double> ParseMedian(std::string_view text)
 {
     const std::optional<double> median = ParseNumber<double>(text);
-    return median && std::isfinite(*median) && *median >= 0.0 ? median : std::nullopt;
+    if (!median || !(*median >= 0.0 && *median <= kMedianMaxMs))
+        return std::nullopt;
+    return static_cast<double>(std::lround(*median));
+}
+
+bool IsSampleRate(int nRate)
+{
+    return std::find(std::begin(kSampleRates), std::end(kSampleRates), nRate) != std::end(kSampleRates);
+}
+
+bool IsLevel(std::optional<double> dLevel, double dMin, double dMax)
+{
+    return dLevel && *dLevel >= dMin && *dLevel <= dMax;
 }
 
 // Returns false when the key is not one of the guided test's.
@@ -256,10 +291,10 @@ std::optional<ResultRecord> ReadRow(const std::vector<std::string>& fields,
     const auto method = ParseMethod(fields[columns[Method]]);
     const auto flag = ParseFlag(fields[columns[Flag]]);
     const auto recordedAt = ParseIsoTime(fields[columns[RecordedAt]]);
-    if (!ear || !frequency || !BandOfFrequency(*frequency) || !level || !std::isfinite(*level) ||
-        *level < LEVEL_DBFS_LOWEST || *level > LEVEL_DBFS_MAX || !method || !flag || !recordedAt)
+    if (!ear || !frequency || !BandOfFrequency(*frequency) || !IsLevel(level, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX) ||
+        !method || !flag || !recordedAt)
         return std::nullopt;
-    return ResultRecord{*ear, *frequency, *level, *method, *flag, *recordedAt};
+    return ResultRecord{*ear, *frequency, ToOneDecimal(*level), *method, *flag, *recordedAt};
 }
 
 // The guided test's header lines, when the session has guided results.
@@ -315,13 +350,16 @@ std::string SliderField(const ResultRecord& record)
     return record.sliderDbfs ? OneDecimal(*record.sliderDbfs) : std::string();
 }
 
-// False for a field that holds something other than a level.
+// False for a field that holds something other than a level of the slider's range.
 bool ReadSliderField(const std::vector<std::string>& fields, std::optional<std::size_t> column, ResultRecord& record)
 {
     if (!column || *column >= fields.size() || fields[*column].empty())
         return true;
     record.sliderDbfs = ParseNumber<double>(fields[*column]);
-    return record.sliderDbfs.has_value();
+    if (!IsLevel(record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX))
+        return false;
+    record.sliderDbfs = ToOneDecimal(*record.sliderDbfs);
+    return true;
 }
 
 struct GuidedColumnsAt {
@@ -366,7 +404,8 @@ std::string MaskingCell(const ResultRecord& record)
     return record.bMaskingNeeded ? ',' + std::string(kMaskingNeeded) : ",";
 }
 
-// False for anything but a level or "needed", or on a row that is not guided.
+// False for anything but a level the engine plays or "needed", or on a row that
+// is not guided.
 bool ReadMaskingField(const std::vector<std::string>& fields, std::optional<std::size_t> column,
                       ResultRecord& record)
 {
@@ -378,8 +417,11 @@ bool ReadMaskingField(const std::vector<std::string>& fields, std::optional<std:
     record.bMaskingNeeded = true;
     if (field == kMaskingNeeded)
         return true;
-    record.maskingDbfs = ParseNumber<double>(field);
-    return record.maskingDbfs.has_value();
+    const std::optional<double> dMasking = ParseNumber<double>(field);
+    if (!IsLevel(dMasking, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX))
+        return false;
+    record.maskingDbfs = ToOneDecimal(*dMasking);
+    return true;
 }
 
 // False for a noise that is no level or count, or on a row without counts.
@@ -396,12 +438,18 @@ bool ReadNoise(const std::vector<std::string>& fields, const GuidedColumnsAt& co
     const std::optional<double> dMedian = ParseNumber<double>(median);
     const std::optional<double> dRise = ParseNumber<double>(rise);
     const std::optional<int> nRepeats = ParseCount(repeats);
-    if (!dMedian || !std::isfinite(*dMedian) || !dRise || !std::isfinite(*dRise) || !nRepeats)
+    if (!IsLevel(dMedian, kNoiseDbfsMin, kNoiseDbfsMax) || !IsLevel(dRise, -kNoiseRiseMaxDb, kNoiseRiseMaxDb) ||
+        !nRepeats)
         return false;
-    if (!spl.empty() && !(noise.dMedianDbSpl = ParseNumber<double>(spl)))
-        return false;
-    noise.dMedianDbfs = *dMedian;
-    noise.dRiseDb = *dRise;
+    if (!spl.empty()) {
+        const std::optional<double> dSpl = ParseNumber<double>(spl);
+        if (!IsLevel(dSpl, kNoiseDbfsMin, kNoiseDbSplMax))
+            return false;
+        noise.dMedianDbSpl = ToOneDecimal(*dSpl);
+    }
+    // Taken as they are written back: to one decimal.
+    noise.dMedianDbfs = ToOneDecimal(*dMedian);
+    noise.dRiseDb = ToOneDecimal(*dRise);
     noise.nRepeats = *nRepeats;
     if (!guided)
         return true;
@@ -413,16 +461,21 @@ bool ReadNoise(const std::vector<std::string>& fields, const GuidedColumnsAt& co
 }
 
 // A session measured with a profile wrote level_dbfs + offset; the offsets come
-// back from the rows that hold both.
-void ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_t> column,
+// back from the rows that hold both. False for a field that holds something else,
+// or an offset no profile can have.
+bool ReadOffset(const std::vector<std::string>& fields, std::optional<std::size_t> column,
                 const ResultRecord& record, SessionProfile& profile)
 {
-    if (!column || *column >= fields.size())
-        return;
-    if (const auto dbHl = ParseNumber<double>(fields[*column])) {
-        const long nTenths = std::lround((*dbHl - record.dLevelDbfs) * 10.0);
-        profile.offsetsDb[record.nFrequency] = static_cast<double>(nTenths) / 10.0;
-    }
+    if (!column || *column >= fields.size() || fields[*column].empty())
+        return true;
+    const auto dbHl = ParseNumber<double>(fields[*column]);
+    if (!IsLevel(dbHl, LEVEL_DBFS_LOWEST + OFFSET_DB_MIN, LEVEL_DBFS_MAX + OFFSET_DB_MAX))
+        return false;
+    const double dOffset = ToOneDecimal(*dbHl - record.dLevelDbfs);
+    if (!(dOffset >= OFFSET_DB_MIN && dOffset <= OFFSET_DB_MAX))
+        return false;
+    profile.offsetsDb[record.nFrequency] = dOffset;
+    return true;
 }
 
 std::string ProfileHeader(const SessionInfo& info)
@@ -453,8 +506,9 @@ bool IsGuidedValid(const GuidedHeader& guided)
 
 bool IsInfoValid(const Header& header)
 {
-    return header.startTime && header.nSampleRate && *header.nSampleRate > 0 && header.nInterval &&
-           *header.nInterval > 0 && IsVolumeValid(header) && IsGuidedValid(header.guided);
+    return header.startTime && header.nSampleRate && IsSampleRate(*header.nSampleRate) && header.nInterval &&
+           *header.nInterval >= kIntervalMin && *header.nInterval <= kIntervalMax && IsVolumeValid(header) &&
+           IsGuidedValid(header.guided);
 }
 
 // The verdict comes from the figures by the rule the test itself followed.
@@ -483,13 +537,13 @@ SessionInfo InfoOf(const Header& header)
     return info;
 }
 
-// Written only when the sound server told it.
+// Written only when the sound server told it; a mute read without a volume stays.
 void WriteVolume(std::ostream& out, const SessionInfo& info)
 {
-    if (info.nVolumePercent < 0)
-        return;
-    out << "# " << kVolume << ": " << info.nVolumePercent << '\n'
-        << "# " << kMuted << ": " << (info.bMuted ? "yes" : "no") << '\n';
+    if (info.nVolumePercent >= 0)
+        out << "# " << kVolume << ": " << info.nVolumePercent << '\n';
+    if (info.nVolumePercent >= 0 || info.bMuted)
+        out << "# " << kMuted << ": " << (info.bMuted ? "yes" : "no") << '\n';
 }
 
 } // namespace
@@ -582,8 +636,8 @@ CsvReadResult SessionFromCsv(const std::string& text)
             !ReadMaskingField(fields, nMasking, *record))
             return Failure(std::to_string(nLine) + " 行目が読めません");
         session->Record(*record);
-        if (session->m_info.profile)
-            ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile);
+        if (session->m_info.profile && !ReadOffset(fields, nLevelDbHl, *record, *session->m_info.profile))
+            return Failure(std::to_string(nLine) + " 行目が読めません");
     }
     if (!session)
         return Failure("測定の結果ではありません");

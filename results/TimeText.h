@@ -6,7 +6,8 @@
 
 // ISO 8601 in local time with its offset, e.g. 2026-12-16T11:15:00+01:00.
 std::string IsoLocalTime(std::time_t time);
-// Reads an ISO 8601 date and time with an offset (±hh:mm, ±hhmm or Z).
+// Reads a time exactly as IsoLocalTime writes it; any other text, or a date
+// that does not exist, gives nothing.
 std::optional<std::time_t> ParseIsoTime(const std::string& text);
 // The session file's stem: the time in UTC, e.g. 20261216T101500Z.
 std::string UtcStamp(std::time_t time);

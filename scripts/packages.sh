@@ -4,7 +4,7 @@ BUILD_PACKAGES=(g++ cmake make pkg-config qt6-base-dev libasound2-dev libasound2
   libchm-dev fp-utils fonts-noto-cjk librsvg2-bin qt6-translations-l10n libpulse-dev scdoc dpkg-dev
   nlohmann-json3-dev libfftw3-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev pulseaudio pulseaudio-utils sox poppler-utils locales
-  xvfb xdotool imagemagick desktop-file-utils appstream time lintian devscripts man-db git)
+  xvfb xdotool imagemagick desktop-file-utils appstream time lintian devscripts man-db git clang libclang-rt-14-dev)
 HEADLESS_PACKAGES=(xvfb imagemagick xdotool)
 
 # Installs whatever of the given packages is missing: with apt-get when root,

@@ -9,19 +9,24 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
-#include <fstream>
 
 #include "CMicrophone.h"
+#include "CProfileList.h"
 #include "CProfileStore.h"
 #include "ProfileChoice.h"
 #include "CResultsKeeper.h"
+#include "DurableFile.h"
+#include "FileTask.h"
 #include "ProfileOffsets.h"
 #include "Retspl.h"
 #include "TimeText.h"
+#include "TypedNumber.h"
 
 namespace {
 
@@ -49,12 +54,27 @@ QPushButton* AddSaveRow(QVBoxLayout* layout, QPushButton* action)
     return save;
 }
 
-// The number a person typed, with '.' or ','; nothing when it is none.
-std::optional<double> ParseLevel(QString text)
+// The meter's reading of the −20 dBFS tone that gives an offset within a profile's range.
+std::pair<double, double> SplRange(double dRetspl)
 {
-    bool bOk = false;
-    const double dValue = text.replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&bOk);
-    return bOk ? std::optional<double>(dValue) : std::nullopt;
+    return {OFFSET_DB_MIN + dRetspl + CALIBRATION_TONE_DBFS, OFFSET_DB_MAX + dRetspl + CALIBRATION_TONE_DBFS};
+}
+
+QString Decibels(double dValue)
+{
+    return QString::number(dValue, 'f', 1);
+}
+
+// The first offset outside a profile's range, as a message; empty when there is none.
+QString OffsetProblem(const FrequencyTable& offsets)
+{
+    for (const auto& [nFrequency, dOffset] : offsets) {
+        if (dOffset < OFFSET_DB_MIN || dOffset > OFFSET_DB_MAX)
+            return QStringLiteral("%1 Hz の補正値 %2 dB が範囲 (%3〜%4 dB) を外れます。測定値を確かめてください。")
+                .arg(nFrequency)
+                .arg(Decibels(dOffset), Decibels(OFFSET_DB_MIN), Decibels(OFFSET_DB_MAX));
+    }
+    return {};
 }
 
 } // namespace
@@ -76,6 +96,11 @@ CCalibrationDlg::CCalibrationDlg(CResultsKeeper* pKeeper, Sound sound,
     tabs->addTab(BuildSplPage(), QStringLiteral("騒音計で校正"));
     tabs->addTab(BuildBiologicalPage(), QStringLiteral("聴取者で校正"));
     tabs->addTab(BuildMicrophonePage(), QStringLiteral("マイクの校正"));
+    m_pProfiles = new CProfileList(CProfileStore::DefaultFolder(), [this](const ProfileKey& key) {
+        if (m_onSaved)
+            m_onSaved(key);
+    });
+    tabs->addTab(m_pProfiles, QStringLiteral("保存済みの校正"));
     layout->addWidget(tabs, 1);
     auto* files = new QHBoxLayout;
     auto* importButton = new QPushButton(QStringLiteral("読み込み…"));
@@ -121,6 +146,14 @@ QWidget* CCalibrationDlg::BuildSplPage()
         m_pTable->setCellWidget(nRow, PlayColumn, play);
     }
     layout->addWidget(m_pTable, 1);
+    m_pSplProblem = new QLabel;
+    m_pSplProblem->setStyleSheet(QStringLiteral("color: #c00000"));
+    m_pSplProblem->setWordWrap(true);
+    layout->addWidget(m_pSplProblem);
+    connect(m_pTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == SplColumn)
+            OnSplEdited(item->row());
+    });
     layout->addWidget(WrappedLabel(QString::fromUtf8(RETSPL_SOURCE)));
     m_pOnly1000 = new QCheckBox(QStringLiteral("1000 Hz の測定値からほかの周波数を推定する"));
     layout->addWidget(m_pOnly1000);
@@ -227,7 +260,7 @@ void CCalibrationDlg::ListenTick()
 // Into the profile in use, rewritten in its own file: everything else in it stays.
 void CCalibrationDlg::OnSaveMicrophone()
 {
-    const std::optional<double> dMeter = ParseLevel(m_pMeter->text());
+    const std::optional<double> dMeter = ParseTypedNumber(m_pMeter->text().toStdString());
     const auto& found = m_pKeeper->m_found;
     QString problem;
     if (!m_dMicrophoneDbfs)
@@ -236,22 +269,27 @@ void CCalibrationDlg::OnSaveMicrophone()
         problem = QStringLiteral("騒音計の値を入力してください。");
     else if (!found || !found->choice.profile)
         problem = QStringLiteral("いまの出力先と音量で使われている校正がありません。先にヘッドホンを校正してください。");
+    else if (const double dOffset = *dMeter - *m_dMicrophoneDbfs;
+             dOffset < MICROPHONE_OFFSET_DB_MIN || dOffset > MICROPHONE_OFFSET_DB_MAX)
+        problem = QStringLiteral("マイクの補正値 %1 dB が範囲 (%2〜%3 dB) を外れます。騒音計の値を確かめてください。")
+                      .arg(Decibels(dOffset), Decibels(MICROPHONE_OFFSET_DB_MIN), Decibels(MICROPHONE_OFFSET_DB_MAX));
     if (!problem.isEmpty()) {
         QMessageBox::warning(this, kTitle, problem);
         return;
     }
     CalibrationProfile profile = *found->choice.profile;
     profile.microphone = MicrophoneCalibration{m_microphoneSource, *dMeter - *m_dMicrophoneDbfs};
-    const CProfileStore store(CProfileStore::DefaultFolder());
-    for (const ProfileEntry& entry : store.List()) {
-        if (entry.read.profile && KeyOf(*entry.read.profile) == KeyOf(profile) && store.Save(profile, entry.path)) {
+    RunFileTask<bool>(
+        this, [store = CProfileStore(CProfileStore::DefaultFolder()), profile] { return store.Rewrite(profile); },
+        [this, key = KeyOf(profile)](bool bSaved) {
+            if (!bSaved) {
+                QMessageBox::warning(this, kTitle, QStringLiteral("マイクの校正を保存できませんでした。"));
+                return;
+            }
             QMessageBox::information(this, kTitle, QStringLiteral("マイクの校正を保存しました。"));
             if (m_onSaved)
-                m_onSaved(KeyOf(profile));
-            return;
-        }
-    }
-    QMessageBox::warning(this, kTitle, QStringLiteral("マイクの校正を保存できませんでした。"));
+                m_onSaved(key);
+        });
 }
 
 void CCalibrationDlg::UpdateOutput()
@@ -311,12 +349,63 @@ bool CCalibrationDlg::FillCommon(CalibrationProfile& profile)
     return true;
 }
 
+QString CCalibrationDlg::SplProblem(int nRow) const
+{
+    const QString text = m_pTable->item(nRow, SplColumn)->text();
+    if (text.trimmed().isEmpty())
+        return {};
+    const RetsplEntry& entry = RETSPL_TABLE[static_cast<std::size_t>(nRow)];
+    const std::optional<double> dSpl = ParseTypedNumber(text.toStdString());
+    if (!dSpl)
+        return QStringLiteral("%1 Hz: 「%2」は数値ではありません。数字で入力してください (例: 85.5)。")
+            .arg(entry.nFrequency)
+            .arg(text);
+    const auto [dMin, dMax] = SplRange(entry.dRetspl);
+    if (*dSpl < dMin || *dSpl > dMax)
+        return QStringLiteral("%1 Hz: %2〜%3 dB SPL の範囲で入力してください。")
+            .arg(entry.nFrequency)
+            .arg(Decibels(dMin), Decibels(dMax));
+    return {};
+}
+
+void CCalibrationDlg::OnSplEdited(int nRow)
+{
+    const QString problem = SplProblem(nRow);
+    QTableWidgetItem* item = m_pTable->item(nRow, SplColumn);
+    const QSignalBlocker blocker(m_pTable);
+    item->setBackground(problem.isEmpty() ? QBrush() : QBrush(QColor(0xFF, 0xD8, 0xD8)));
+    item->setToolTip(problem);
+    if (problem.isEmpty())
+        ShowFirstSplProblem();
+    else
+        m_pSplProblem->setText(problem);
+}
+
+int CCalibrationDlg::ShowFirstSplProblem()
+{
+    for (int nRow = 0; nRow < m_pTable->rowCount(); ++nRow) {
+        const QString problem = SplProblem(nRow);
+        if (!problem.isEmpty()) {
+            m_pSplProblem->setText(problem);
+            return nRow;
+        }
+    }
+    m_pSplProblem->clear();
+    return -1;
+}
+
 void CCalibrationDlg::OnSaveSpl()
 {
     StopTone();
+    // Nothing is saved while a field holds something that is no reading.
+    if (const int nRow = ShowFirstSplProblem(); nRow >= 0) {
+        m_pTable->setCurrentCell(nRow, SplColumn);
+        m_pTable->setFocus();
+        return;
+    }
     FrequencyTable measured;
     for (int nRow = 0; nRow < m_pTable->rowCount(); ++nRow) {
-        if (const auto dSpl = ParseLevel(m_pTable->item(nRow, SplColumn)->text()))
+        if (const auto dSpl = ParseTypedNumber(m_pTable->item(nRow, SplColumn)->text().toStdString()))
             measured[RETSPL_TABLE[static_cast<std::size_t>(nRow)].nFrequency] = *dSpl;
     }
     CalibrationProfile profile;
@@ -331,18 +420,31 @@ void CCalibrationDlg::OnSaveSpl()
         QMessageBox::warning(this, kTitle, QStringLiteral("測定値が入力されていません。"));
         return;
     }
+    // An estimate from 1000 Hz can leave the range at another frequency.
+    if (const QString problem = OffsetProblem(profile.offsets); !problem.isEmpty()) {
+        QMessageBox::warning(this, kTitle, problem);
+        return;
+    }
     if (FillCommon(profile))
         Save(profile);
 }
 
 void CCalibrationDlg::OnAddListener()
 {
+    // One session is one listener: the same one twice would count double.
+    const std::time_t start = m_pKeeper->m_session.m_info.startTime;
+    if (std::find(m_listenerSessions.begin(), m_listenerSessions.end(), start) != m_listenerSessions.end()) {
+        QMessageBox::warning(this, kTitle,
+                             QStringLiteral("この測定はもう追加されています。次の人は「新しい測定」から始めてください。"));
+        return;
+    }
     const FrequencyTable thresholds = ListenerThresholds(m_pKeeper->m_session);
     if (thresholds.empty()) {
         QMessageBox::warning(this, kTitle, QStringLiteral("この測定には範囲内の結果がありません。"));
         return;
     }
     m_listeners.push_back(thresholds);
+    m_listenerSessions.push_back(start);
     m_pListeners->setText(QStringLiteral("聴取者: %1 人 (次の人は「新しい測定」から始めてください)")
                               .arg(m_listeners.size()));
 }
@@ -357,6 +459,10 @@ void CCalibrationDlg::OnSaveBiological()
     profile.method = ECalibrationMethod::Biological;
     profile.listeners = m_listeners;
     profile.offsets = BiologicalOffsets(m_listeners);
+    if (const QString problem = OffsetProblem(profile.offsets); !problem.isEmpty()) {
+        QMessageBox::warning(this, kTitle, problem);
+        return;
+    }
     if (FillCommon(profile))
         Save(profile);
 }
@@ -364,11 +470,19 @@ void CCalibrationDlg::OnSaveBiological()
 void CCalibrationDlg::Save(const CalibrationProfile& profile)
 {
     const CProfileStore store(CProfileStore::DefaultFolder());
-    const std::filesystem::path path = store.NewPathFor(profile.name);
-    if (store.m_folder.empty() || !store.Save(profile, path)) {
+    RunFileTask<bool>(
+        this,
+        [store, profile] { return !store.m_folder.empty() && store.Save(profile, store.NewPathFor(profile.name)); },
+        [this, folder = store.m_folder, profile](bool bSaved) { OnSaved(bSaved, folder, profile); });
+}
+
+void CCalibrationDlg::OnSaved(bool bSaved, const std::filesystem::path& folder, const CalibrationProfile& profile)
+{
+    m_pProfiles->Refresh();
+    if (!bSaved) {
         QMessageBox::warning(this, kTitle,
                              QStringLiteral("校正を保存できません。次のフォルダーに書き込めませんでした。\n") +
-                                 QString::fromStdString(store.m_folder.string()));
+                                 QString::fromStdString(folder.string()));
         return;
     }
     const bool bNow = AppliesNow(profile);
@@ -398,24 +512,39 @@ void CCalibrationDlg::OnImport()
                                                       QStringLiteral("校正ファイル (*.json)"));
     if (path.isEmpty())
         return;
-    const ProfileReadResult read = CProfileStore::Load(path.toStdString());
-    if (!read.profile) {
-        QMessageBox::warning(this, kTitle,
-                             QStringLiteral("校正ファイルとして読めません: ") + QString::fromStdString(read.error));
-        return;
+    RunFileTask<ProfileReadResult>(
+        this, [file = std::filesystem::path(path.toStdString())] { return CProfileStore::Load(file); },
+        [this](const ProfileReadResult& read) {
+            if (!read.profile) {
+                QMessageBox::warning(this, kTitle,
+                                     QStringLiteral("校正ファイルとして読めません: ") +
+                                         QString::fromStdString(read.error));
+                return;
+            }
+            Save(*read.profile);
+        });
+}
+
+const CalibrationProfile* CCalibrationDlg::ProfileInUse() const
+{
+    // The finder has read the folder already, off the window thread.
+    const SessionInfo& info = m_pKeeper->m_session.m_info;
+    if (!info.profile || !m_pKeeper->m_found)
+        return nullptr;
+    const ProfileChoice& choice = m_pKeeper->m_found->choice;
+    const ProfileKey key{info.profile->name, info.profile->createdAt};
+    if (choice.profile && KeyOf(*choice.profile) == key)
+        return &*choice.profile;
+    for (const CalibrationProfile& profile : choice.matching) {
+        if (KeyOf(profile) == key)
+            return &profile;
     }
-    Save(*read.profile);
+    return nullptr;
 }
 
 void CCalibrationDlg::OnExport()
 {
-    const std::vector<CalibrationProfile> profiles = CProfileStore(CProfileStore::DefaultFolder()).Profiles();
-    const SessionInfo& info = m_pKeeper->m_session.m_info;
-    const CalibrationProfile* chosen = nullptr;
-    for (const CalibrationProfile& profile : profiles) {
-        if (info.profile && profile.name == info.profile->name && profile.createdAt == info.profile->createdAt)
-            chosen = &profile;
-    }
+    const CalibrationProfile* chosen = ProfileInUse();
     if (chosen == nullptr) {
         QMessageBox::warning(this, kTitle, QStringLiteral("いまの出力先と音量で使われている校正がありません。"));
         return;
@@ -427,11 +556,16 @@ void CCalibrationDlg::OnExport()
         return;
     if (!path.endsWith(QStringLiteral(".json")))
         path += QStringLiteral(".json");
-    std::ofstream file(path.toStdString(), std::ios::binary | std::ios::trunc);
-    file << ProfileToJson(*chosen);
-    file.close();
-    if (!file)
-        QMessageBox::warning(this, kTitle, QStringLiteral("書き出せませんでした: ") + path);
+    // Through a temporary file and a rename: a failure never leaves half a profile.
+    RunFileTask<bool>(
+        this,
+        [file = std::filesystem::path(path.toStdString()), text = ProfileToJson(*chosen)] {
+            return WriteFileDurably(file, text);
+        },
+        [this, path](bool bWritten) {
+            if (!bWritten)
+                QMessageBox::warning(this, kTitle, QStringLiteral("書き出せませんでした: ") + path);
+        });
 }
 
 void CCalibrationDlg::hideEvent(QHideEvent* pEvent)

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QTimer>
 #include <cstdint>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "ProfileChoice.h"
 
 class CMicrophone;
+class CProfileList;
 class CResultsKeeper;
 class QCheckBox;
 class QLabel;
@@ -54,8 +57,13 @@ public:
     QLabel* m_pOutput;
     QLabel* m_pPlaying; // the frequency of the steady tone, or none
     QLabel* m_pListeners;
+    // Why a meter's reading cannot be taken, under the table; empty when all can.
+    QLabel* m_pSplProblem;
+    CProfileList* m_pProfiles;
     // Biological: each listener's thresholds, added from the current session.
     std::vector<FrequencyTable> m_listeners;
+    // The sessions they came from, by start: each is added once.
+    std::vector<std::time_t> m_listenerSessions;
 
 protected:
     void hideEvent(QHideEvent* pEvent) override;
@@ -69,7 +77,17 @@ private:
     // The profile's common fields from the window and the output in use; false
     // (after a message) when the output or its volume is not known.
     bool FillCommon(CalibrationProfile& profile);
+    // Why the reading in the row cannot be taken; empty when it can, or is empty.
+    QString SplProblem(int nRow) const;
+    // Marks the field at once and says why under the table.
+    void OnSplEdited(int nRow);
+    // The first row whose reading cannot be taken, shown under the table; −1 when none.
+    int ShowFirstSplProblem();
+    // Written off the window thread; the person is told when it is done.
     void Save(const CalibrationProfile& profile);
+    void OnSaved(bool bSaved, const std::filesystem::path& folder, const CalibrationProfile& profile);
+    // The full profile the session is measured with, as the finder read it.
+    const CalibrationProfile* ProfileInUse() const;
     bool AppliesNow(const CalibrationProfile& profile) const;
     void StopTone();
     void ShowPlaying(int nFrequency);

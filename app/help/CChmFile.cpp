@@ -1,7 +1,7 @@
 #include "CChmFile.h"
 
-CChmFile::CChmFile(const char* path)
-    : m_strPath(path), m_bOpen(ReadChmObjects(path, m_objects))
+CChmFile::CChmFile(const char* path, const std::atomic<bool>* pCancelled)
+    : m_strPath(path), m_bOpen(ReadChmObjects(path, m_objects, pCancelled))
 {
 }
 

@@ -10,7 +10,8 @@
 class CChmFile {
 public:
     // IsOpen() tells whether path named a readable, undamaged help file.
-    explicit CChmFile(const char* path);
+    // pCancelled: when set meanwhile, the read ends early and nothing is open.
+    explicit CChmFile(const char* path, const std::atomic<bool>* pCancelled = nullptr);
     virtual ~CChmFile() = default;
     CChmFile(const CChmFile&) = delete;
     CChmFile& operator=(const CChmFile&) = delete;

@@ -1,11 +1,16 @@
 #include "CHelpViewer.h"
 
 #include <QByteArray>
+#include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
+#include <QtConcurrent>
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -19,8 +24,7 @@ constexpr const char* kIndexTopic = "index.htm";
 constexpr const char* kTextUnreadable = "ヘルプファイルを開けませんでした。ファイルが壊れている可能性があります。";
 }
 
-CHelpViewer::CHelpViewer(std::unique_ptr<CChmFile> file, QWidget* caller)
-    : QTextBrowser(caller), m_pFile(std::move(file))
+CHelpViewer::CHelpViewer(std::string path, QWidget* caller) : QTextBrowser(caller), m_strPath(std::move(path))
 {
     // A window of its own that still closes with its caller.
     setWindowFlags(Qt::Window);
@@ -70,28 +74,71 @@ void CHelpViewer::PlaceOnScreen(const QWidget* caller)
 
 CHelpViewer* CHelpViewer::Open(QWidget* caller, const char* path, const char* topic)
 {
-    auto file = std::make_unique<CChmFile>(path);
+    QPointer<CHelpViewer> viewer = FindOpen(caller, path);
+    if (viewer != nullptr && viewer->IsOpening()) {
+        viewer->raise(); // a second press while the first still reads
+        return viewer;
+    }
+    const bool bNew = viewer == nullptr;
+    if (bNew) {
+        viewer = new CHelpViewer(path, caller);
+        viewer->setPlainText(QStringLiteral("開いています…"));
+        viewer->show();
+    }
+    const std::shared_ptr<CChmFile> file = Read(viewer, path);
+    if (viewer == nullptr || file == nullptr)
+        return nullptr; // closed by the person: nothing more to say
     std::vector<char> page;
     if (!file->Read(ObjectPath(QUrl(QString::fromUtf8(topic))), page)) {
+        if (bNew)
+            delete viewer;
         AfxMessageBox(kTextUnreadable);
         return nullptr;
     }
-    CHelpViewer* viewer = FindOpen(caller, path);
-    if (viewer == nullptr)
-        viewer = new CHelpViewer(std::move(file), caller);
+    viewer->m_pFile = file;
     viewer->ShowTopic(topic);
     return viewer;
 }
 
+std::shared_ptr<CChmFile> CHelpViewer::Read(CHelpViewer* viewer, const std::string& path)
+{
+    const QPointer<CHelpViewer> guard(viewer);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    QEventLoop opening;
+    QFutureWatcher<std::shared_ptr<CChmFile>> reader;
+    QObject::connect(&reader, &QFutureWatcherBase::finished, &opening, &QEventLoop::quit);
+    viewer->m_pOpening = &opening;
+    viewer->m_pCancelled = cancelled;
+    reader.setFuture(QtConcurrent::run([path, cancelled] {
+        return std::make_shared<CChmFile>(path.c_str(), cancelled.get());
+    }));
+    opening.exec();
+    if (guard == nullptr || cancelled->load())
+        return nullptr; // the read ends by itself, within 50 ms
+    viewer->m_pOpening = nullptr;
+    viewer->m_pCancelled.reset();
+    return reader.result();
+}
+
+void CHelpViewer::closeEvent(QCloseEvent* pEvent)
+{
+    if (m_pOpening != nullptr) {
+        m_pCancelled->store(true);
+        m_pOpening->quit();
+        m_pOpening = nullptr;
+    }
+    QTextBrowser::closeEvent(pEvent);
+}
+
 const std::string& CHelpViewer::FilePath() const
 {
-    return m_pFile->m_strPath;
+    return m_strPath;
 }
 
 QVariant CHelpViewer::loadResource(int /*type*/, const QUrl& name)
 {
     std::vector<char> content;
-    if (!m_pFile->Read(ObjectPath(name), content))
+    if (m_pFile == nullptr || !m_pFile->Read(ObjectPath(name), content))
         return {};
     return QByteArray(content.data(), static_cast<qsizetype>(content.size()));
 }

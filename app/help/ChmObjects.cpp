@@ -21,6 +21,8 @@ constexpr LONGUINT64 kMaxObjectLength = 16 * 1024 * 1024;
 constexpr size_t kMaxTotalBytes = 64 * 1024 * 1024;
 // Reading the whole help file takes milliseconds, even on a loaded machine.
 constexpr auto kTimeLimit = std::chrono::seconds(3);
+// How soon a cancelled read ends its child.
+constexpr auto kCancelCheck = std::chrono::milliseconds(50);
 constexpr std::uint32_t kEndMark = 0xFFFFFFFF;
 
 bool WriteAll(int fd, const void* data, size_t count)
@@ -93,22 +95,26 @@ bool IsContentWhole(chmFile* pFile)
 }
 
 // Everything the child sends until it closes the pipe; false when it sends
-// too much or takes too long.
-bool Receive(int fd, std::vector<char>& received)
+// too much, takes too long or is cancelled.
+bool Receive(int fd, std::vector<char>& received, const std::atomic<bool>* pCancelled)
 {
     const auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
     char chunk[65536];
     for (;;) {
+        if (pCancelled != nullptr && pCancelled->load())
+            return false;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd pfd {fd, POLLIN, 0};
-        const int ready = poll(&pfd, 1, static_cast<int>(left.count()));
+        const int ready = poll(&pfd, 1, static_cast<int>(std::min(left, kCancelCheck).count()));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
             return false;
+        if (ready == 0)
+            continue;
         const ssize_t n = read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
@@ -165,7 +171,7 @@ bool ExitedCleanly(pid_t pid, bool bKill)
 
 } // namespace
 
-bool ReadChmObjects(const char* path, ChmObjects& objects)
+bool ReadChmObjects(const char* path, ChmObjects& objects, const std::atomic<bool>* pCancelled)
 {
     objects.clear();
     int fds[2];
@@ -180,7 +186,7 @@ bool ReadChmObjects(const char* path, ChmObjects& objects)
         return false;
     }
     std::vector<char> received;
-    const bool bReceived = Receive(fds[0], received);
+    const bool bReceived = Receive(fds[0], received, pCancelled);
     close(fds[0]);
     const bool bClean = ExitedCleanly(pid, !bReceived);
     if (!bClean || !Parse(received, objects)) {

@@ -4,6 +4,7 @@
 // zero, read far out of bounds or loop. Checking its structure first would only
 // cover the faults already known, and the directory and LZX data are read later
 // again; a child that crashes or hangs takes nothing with it.
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@
 using ChmObjects = std::map<std::string, std::vector<char>>;
 
 // False when the child could not open the file, crashed, ran over its time or
-// sent more than a help file can hold; objects is then empty. An object that
+// sent more than a help file can hold, or when pCancelled was set meanwhile
+// (the child is then ended within 50 ms); objects is then empty. An object that
 // claims more than 16 MiB is left out, the rest still read.
-bool ReadChmObjects(const char* path, ChmObjects& objects);
+bool ReadChmObjects(const char* path, ChmObjects& objects, const std::atomic<bool>* pCancelled = nullptr);
 
 // The key of objectPath in ChmObjects.
 std::string ChmObjectKey(const std::string& objectPath);

@@ -27,6 +27,7 @@
 #include "CResultSummary.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
+#include "FileTask.h"
 #include "MessageBox.h"
 #include "ReportBuilder.h"
 #include "ReportComparison.h"
@@ -94,6 +95,7 @@ CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval,
 {
     setWindowTitle(QStringLiteral("測定結果"));
     setModal(false);
+    m_askSavePath = [this](const QString& caption, const QString& suffix) { return AskSavePath(caption, suffix); };
     BuildLayout();
     m_pKeeper->m_onChanged = [this] {
         WatchFolder();
@@ -500,23 +502,36 @@ void CResultsDlg::ReportSaved(bool bSaved, const QString& path)
     AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void CResultsDlg::Export(const QString& caption, const QString& suffix, std::function<bool(const QString&)> write)
+{
+    const QString path = m_askSavePath(caption, suffix);
+    if (path.isEmpty())
+        return;
+    RunFileTask<bool>(
+        this, [write = std::move(write), path] { return write(path); },
+        [this, path](bool bSaved) { ReportSaved(bSaved, path); });
+}
+
+// Each export takes copies of the sessions: the window goes on changing them.
 void CResultsDlg::OnBnClickedPdf()
 {
-    const QString path = AskSavePath(QStringLiteral("PDF に保存"), QStringLiteral("pdf"));
-    if (!path.isEmpty())
-        ReportSaved(CReportWriter::WritePdf(path, m_pKeeper->m_session, Baseline()), path);
+    Export(QStringLiteral("PDF に保存"), QStringLiteral("pdf"),
+           [current = m_pKeeper->m_session, baseline = m_baseline](const QString& path) {
+               return CReportWriter::WritePdf(path, current, baseline ? &*baseline : nullptr);
+           });
 }
 
 void CResultsDlg::OnBnClickedPng()
 {
-    const QString path = AskSavePath(QStringLiteral("PNG に保存"), QStringLiteral("png"));
-    if (!path.isEmpty())
-        ReportSaved(CReportWriter::WritePng(path, m_pKeeper->m_session, Baseline()), path);
+    Export(QStringLiteral("PNG に保存"), QStringLiteral("png"),
+           [current = m_pKeeper->m_session, baseline = m_baseline](const QString& path) {
+               return CReportWriter::WritePng(path, current, baseline ? &*baseline : nullptr);
+           });
 }
 
 void CResultsDlg::OnBnClickedCsv()
 {
-    const QString path = AskSavePath(QStringLiteral("CSV に保存"), QStringLiteral("csv"));
-    if (!path.isEmpty())
-        ReportSaved(CReportWriter::WriteCsv(path, m_pKeeper->m_session), path);
+    Export(QStringLiteral("CSV に保存"), QStringLiteral("csv"), [session = m_pKeeper->m_session](const QString& path) {
+        return CReportWriter::WriteCsv(path, session);
+    });
 }

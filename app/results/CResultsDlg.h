@@ -76,6 +76,8 @@ public:
     std::optional<CResultSession> m_baseline;
     // Opens the guided test; set by the main window.
     std::function<void()> m_onGuidedTest;
+    // Where an export goes: the file dialog, or a test's answer.
+    std::function<QString(const QString& caption, const QString& suffix)> m_askSavePath;
     // The result the last deletion took, while it can be put back.
     std::optional<ResultRecord> m_deleted;
     // The frequency of each column of the table.
@@ -103,6 +105,9 @@ private:
     const CResultSession* Baseline() const;
     // The path the person chose, with the suffix added when missing; empty when cancelled.
     QString AskSavePath(const QString& caption, const QString& suffix);
+    // Asks for the path, then writes off the window thread (a PDF takes about
+    // 100 ms, a slow disk longer) and says so when it could not.
+    void Export(const QString& caption, const QString& suffix, std::function<bool(const QString&)> write);
     void ReportSaved(bool bSaved, const QString& path);
 
     std::function<int()> m_interval;

@@ -1,6 +1,8 @@
 // The real program on the test display and sound server with a calibration
 // profile for the server's sink at its current volume: a manual result lands in
-// the session file with its hearing level, level_dbfs + offset.
+// the session file with its hearing level, level_dbfs + offset. Beside it lie a
+// profile and a picks file nested 120 000 deep, which once overflowed the stack
+// at every start: the program starts, never uses them and goes on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +79,15 @@ TEST(CalibrationEndToEndTest, ManualResultIsSavedWithItsHearingLevel)
     profile.offsets = {{1000, kOffset1000}};
     const CProfileStore store(root / "data" / "vlm" / "profiles");
     ASSERT_TRUE(store.Save(profile, store.NewPathFor(profile.name)));
+    const std::string deep = std::string(120000, '[') + std::string(120000, ']');
+    CalibrationProfile deepProfile = profile;
+    deepProfile.name = "深い";
+    deepProfile.createdAt = "2026-12-24T10:00:00+09:00"; // newer: it would win if it were read
+    std::string deepText = ProfileToJson(deepProfile);
+    deepText.replace(deepText.rfind('}'), 1, ", \"x\": " + deep + "}");
+    std::ofstream(store.m_folder / "deep.json") << deepText;
+    std::filesystem::create_directories(root / "config" / "vlm");
+    std::ofstream(root / "config" / "vlm" / "profile_picks.json") << "{\"picks\": " + deep + "}";
 
     // An idle null sink plays in 2 s blocks and would hold the first burst
     // back past the stop; a reader of its monitor keeps it in real time.

@@ -221,17 +221,22 @@ TEST_F(ProfilePickTest, AProfileSavedInTheCalibrationWindowAppliesAtOnceToTheSes
 
     // (SPL + 20) − 5.5 at 1000 Hz: 80.0 makes the result 34.5 dB HL.
     dlg.m_pTable->item(3, 2)->setText(QStringLiteral("80.0"));
+    // The profile is written off the window thread; its box comes once it is.
     QString said;
-    const auto confirm = [&] {
-        QTimer::singleShot(0, &dlg, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said = box->text();
-                box->accept();
-            }
-        });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            said = box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    const auto save = [&] {
+        said.clear();
+        dlg.OnSaveSpl();
+        return WaitFor([&] { return !said.isEmpty(); });
     };
-    confirm();
-    dlg.OnSaveSpl();
+    ASSERT_TRUE(save());
     EXPECT_FALSE(bPlaying) << "saving stops the tone";
     EXPECT_EQ(dlg.m_pPlaying->text(), QStringLiteral("再生中の音: なし"));
     EXPECT_EQ(said, QStringLiteral("校正を保存しました。表示中の測定にも使われます。"));
@@ -251,8 +256,7 @@ TEST_F(ProfilePickTest, AProfileSavedInTheCalibrationWindowAppliesAtOnceToTheSes
     keeper.m_session.m_info.nVolumePercent = 55;
     keeper.m_session.m_info.profile.reset();
     dlg.m_pName->setText(QStringLiteral("別の校正"));
-    confirm();
-    dlg.OnSaveSpl();
+    ASSERT_TRUE(save());
     EXPECT_EQ(said, QStringLiteral("校正を保存しました。この出力先と音量での次の測定から使われます。"));
     EXPECT_FALSE(keeper.m_session.m_info.profile);
     if (savedData.isNull())

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "ProfileChoice.h"
 
 namespace {
@@ -57,6 +59,14 @@ TEST(ProfileChoiceTest, OutputAndVolumeDecide)
         }
         EXPECT_EQ(choice.nCalibratedVolume, c.calibratedVolume);
     }
+}
+
+TEST(ProfileChoiceTest, VolumesFarApartNeverOverflowTheirDifference)
+{
+    // Under UBSan an int difference of these would stop the test.
+    const CalibrationProfile lowest = Profile("lowest", "Headphones", INT_MIN, "2026-12-01T10:00:00+09:00");
+    EXPECT_FALSE(MatchesOutput(lowest, "Headphones", INT_MAX));
+    EXPECT_FALSE(MatchesOutput(Profile("highest", "Headphones", INT_MAX, ""), "Headphones", 0));
 }
 
 TEST(ProfileChoiceTest, ThePickIsOneOfTheMatchingProfilesNewestFirst)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CProfileStore.h"
+#include "JsonFile.h"
 
 namespace {
 
@@ -107,6 +108,26 @@ TEST(ProfileFileTest, DamagedFilesGiveNoProfile)
         replaced("\"thresholds_dbfs\"", "\"levels\""),
         replaced("\"offset_db\": 120.0", "\"offset_db\": \"120\""),
         replaced("\"source\": \"Mic\"", "\"source\": 3"),
+        // Values out of their range: each makes the whole profile unreadable.
+        replaced("\"volume_percent\": 40", "\"volume_percent\": 4294967336"),
+        replaced("\"volume_percent\": 40", "\"volume_percent\": -2147483648"),
+        replaced("\"volume_percent\": 40", "\"volume_percent\": 1001"),
+        replaced("\"volume_percent\": 40", "\"volume_percent\": 40.5"),
+        replaced("\"1000\": 55.5", "\"1000\": 3.7e17"),
+        replaced("\"1000\": 55.5", "\"1000\": 160.1"),
+        replaced("\"1000\": 55.5", "\"1000\": -0.1"),
+        replaced("\"1000\": 55.5", "\"7\": 55.5"),
+        replaced("\"1000\": 55.5", "\"01000\": 55.5"),
+        replaced("\"1000\": -54.0", "\"1000\": 1.0"),
+        replaced("\"1000\": -54.0", "\"1000\": -120.5"),
+        replaced("2026-12-20T10:15:00+09:00", "2026-02-31T10:15:00+09:00"),
+        replaced("2026-12-20T10:15:00+09:00", "yesterday"),
+        replaced("\"Built-in Audio Analog Stereo\"", "\"A\", \"sound_output_bytes\": \"4x\""),
+        replaced("\"Built-in Audio Analog Stereo\"", "\"A\", \"sound_output_bytes\": \"41\""),
+        // Nested deeper than any profile: refused before it is ever copied.
+        good.substr(0, good.size() - 2) + ", \"x\": " + std::string(40, '[') + std::string(40, ']') + "}",
+        replaced("\"offset_db\": 120.0", "\"offset_db\": 200.5"),
+        replaced("\"offset_db\": 120.0", "\"offset_db\": -0.5"),
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
@@ -116,6 +137,34 @@ TEST(ProfileFileTest, DamagedFilesGiveNoProfile)
     }
 }
 
+TEST(ProfileFileTest, ValuesAtTheEndsOfTheirRangesAreRead)
+{
+    CalibrationProfile profile = Biological();
+    profile.nVolumePercent = VOLUME_PERCENT_MAX;
+    profile.offsets = {{125, OFFSET_DB_MIN}, {6000, 80.0}, {16000, OFFSET_DB_MAX}};
+    profile.listeners = {{{1000, LISTENER_DBFS_MIN}, {6000, LISTENER_DBFS_MAX}}};
+    const ProfileReadResult read = ProfileFromJson(ProfileToJson(profile));
+    ASSERT_TRUE(read.profile) << read.error;
+    EXPECT_EQ(read.profile->nVolumePercent, VOLUME_PERCENT_MAX);
+    EXPECT_EQ(read.profile->offsets, profile.offsets) << "6000 Hz is a test frequency of the guided test";
+    EXPECT_EQ(read.profile->listeners, profile.listeners);
+}
+
+TEST(ProfileFileTest, AnOutputNameThatIsNotUtf8KeepsItsBytes)
+{
+    CalibrationProfile profile = Biological();
+    profile.soundOutput = "Caf\xe9 Audio";
+    const std::string text = ProfileToJson(profile);
+    EXPECT_NE(text.find("\"Caf\xEF\xBF\xBD Audio\""), std::string::npos) << "readable, with the byte replaced";
+    const ProfileReadResult read = ProfileFromJson(text);
+    ASSERT_TRUE(read.profile) << read.error;
+    EXPECT_EQ(read.profile->soundOutput, profile.soundOutput);
+    EXPECT_EQ(ProfileToJson(*read.profile), text);
+
+    profile.soundOutput = "Built-in";
+    EXPECT_EQ(ProfileToJson(profile).find("sound_output_bytes"), std::string::npos) << "only where needed";
+}
+
 TEST_F(ProfileFolderTest, ListsDamagedFilesAsUnreadableAndNeverUsesThem)
 {
     const CProfileStore store(m_root / "profiles");
@@ -123,13 +172,24 @@ TEST_F(ProfileFolderTest, ListsDamagedFilesAsUnreadableAndNeverUsesThem)
     ASSERT_TRUE(store.Save(Biological(), path));
     Write("profiles/broken.json", "{\"format\": 1, \"name\": ");
     Write("profiles/notes.txt", "not a profile");
+    // Arrays this deep in an unknown key overflowed the stack at every start,
+    // within the size a profile may have.
+    std::string deep = ProfileToJson(Biological());
+    deep.replace(deep.rfind('}'), 1, ", \"x\": " + std::string(120000, '[') + std::string(120000, ']') + "}");
+    Write("profiles/deep.json", deep);
+    Write("profiles/large.json", ProfileToJson(Biological()) + std::string(MAX_JSON_FILE_BYTES, ' '));
 
     const std::vector<ProfileEntry> entries = store.List();
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(entries[i].path);
+        EXPECT_FALSE(entries[i].read.profile);
+        EXPECT_FALSE(entries[i].read.error.empty());
+    }
     EXPECT_EQ(entries[0].path.filename(), "broken.json");
-    EXPECT_FALSE(entries[0].read.profile);
-    EXPECT_FALSE(entries[0].read.error.empty());
-    EXPECT_EQ(entries[1].path, path);
+    EXPECT_EQ(entries[1].read.error, "入れ子が深すぎます");
+    EXPECT_EQ(entries[2].read.error, "256 KiB を超えるファイルです");
+    EXPECT_EQ(entries[3].path, path);
     ASSERT_EQ(store.Profiles().size(), 1u);
     EXPECT_EQ(store.Profiles()[0].name, "ヘッドホン A");
 }

@@ -48,14 +48,30 @@ TEST_F(ProfilePicksTest, ADamagedFileHoldsNoPickAndIsReplacedWhole)
 {
     const std::filesystem::path file = m_root / "profile_picks.json";
     const ProfileKey pick{"A", "2026-12-01T10:00:00+09:00"};
-    for (const char* text : {"{\"picks\": {\"Headphones\": {\"name\": ", "[1, 2]", "{\"picks\": 3}",
-                             "{\"picks\": {\"Headphones\": \"A\"}}", "{\"picks\": {\"Headphones\": {\"name\": 7}}}"}) {
-        SCOPED_TRACE(text);
+    const std::string deep = "{\"picks\": {\"Headphones\": {\"name\": \"B\"}}, \"x\": " + std::string(120000, '[') +
+                             std::string(120000, ']') + "}";
+    const std::string large = "{\"picks\": {\"Headphones\": {\"name\": \"B\"}}}" + std::string(300 * 1024, ' ');
+    for (const std::string& text : {std::string("{\"picks\": {\"Headphones\": {\"name\": "), std::string("[1, 2]"),
+                                    std::string("{\"picks\": 3}"), std::string("{\"picks\": {\"Headphones\": \"A\"}}"),
+                                    std::string("{\"picks\": {\"Headphones\": {\"name\": 7}}}"), deep, large}) {
+        SCOPED_TRACE(text.substr(0, 80));
         std::ofstream(file) << text;
         EXPECT_EQ(CProfilePicks(file).PickFor("Headphones").name, "");
         ASSERT_TRUE(CProfilePicks(file).SetPick("Headphones", pick));
         EXPECT_EQ(CProfilePicks(file).PickFor("Headphones"), pick);
     }
+}
+
+TEST_F(ProfilePicksTest, AnOutputNameThatIsNotUtf8FindsItsPickAgain)
+{
+    const std::filesystem::path file = m_root / "profile_picks.json";
+    const ProfileKey latin1{"A", "2026-12-01T10:00:00+09:00"};
+    const ProfileKey replaced{"B", ""};
+    ASSERT_TRUE(CProfilePicks(file).SetPick("Caf\xe9 Audio", latin1));
+    ASSERT_TRUE(CProfilePicks(file).SetPick("Caf\xEF\xBF\xBD Audio", replaced));
+    EXPECT_EQ(CProfilePicks(file).PickFor("Caf\xe9 Audio"), latin1) << "never lost to the replaced form";
+    EXPECT_EQ(CProfilePicks(file).PickFor("Caf\xEF\xBF\xBD Audio"), replaced);
+    EXPECT_EQ(CProfilePicks(file).PickFor("Caf\xe8 Audio"), ProfileKey{});
 }
 
 TEST_F(ProfilePicksTest, APickThatCannotBeKeptSaysSo)

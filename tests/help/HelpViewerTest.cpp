@@ -3,13 +3,17 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <filesystem>
@@ -182,6 +186,36 @@ TEST_F(HelpViewerTest, AFileOrTopicThatCannotBeReadIsReportedAndOpensNoWindow)
         << "only the topic command is known";
     EXPECT_TRUE(m_caller->findChildren<CHelpViewer*>().isEmpty());
     std::remove(garbage.c_str());
+}
+
+// A named pipe with no writer: the child that reads the help file waits for
+// ever, as on a stalled network folder.
+TEST_F(HelpViewerTest, AHangingReadKeepsTheWindowThreadServingAndStopsWhenTheWindowCloses)
+{
+    const std::string fifo =
+        std::filesystem::temp_directory_path() / ("velmora-hanging-" + std::to_string(getpid()) + ".chm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int nTicks = 0;
+    QString strShown;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        // The window is there and says so while the reading waits.
+        auto* viewer = m_caller->findChild<CHelpViewer*>();
+        if (viewer != nullptr && viewer->IsOpening() && ++nTicks == 5) {
+            strShown = viewer->toPlainText();
+            EXPECT_TRUE(viewer->isVisible());
+            viewer->close();
+        }
+    });
+    ticker.start(20);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Open(fifo.c_str()), nullptr);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(nTicks, 5) << "events were served during the read";
+    EXPECT_EQ(strShown, QStringLiteral("開いています…"));
+    EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "closing ended the wait before its 3 s limit";
+    EXPECT_TRUE(m_messages.empty()) << "a read the person stopped needs no message";
+    std::remove(fifo.c_str());
 }
 
 // Velmora.chm with its index page's directory entry renamed "/i.htm": the four

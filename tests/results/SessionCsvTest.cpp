@@ -144,7 +144,7 @@ TEST_F(SessionCsvTest, UnknownColumnsAreIgnoredAndKnownOnesReadByName)
                              "# comment: added by hand\r\n"
                              "ear,note,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,extra\r\n"
                              "right,\"quiet room, evening\",4000,-25.8,34.2,auto_down,ok,"
-                             "2026-12-16T10:20:00Z,x\r\n";
+                             "2026-12-16T10:20:00+00:00,x\r\n";
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     EXPECT_EQ(read.session->m_info.soundOutput, "Kopfhörer");
@@ -163,8 +163,8 @@ TEST_F(SessionCsvTest, TheSliderLevelIsFoundByNameAmongLaterColumns)
 {
     const std::string text = std::string(kValidHeader) +
                              "ear,frequency_hz,level_dbfs,level_db,method,flag,recorded_at,level_db_hl,slider_dbfs\n"
-                             "left,125,-49.3,10.7,manual,ok,2026-12-16T10:20:00Z,,0.0\n"
-                             "left,250,-38.9,21.1,manual,ok,2026-12-16T10:21:00Z,,\n";
+                             "left,125,-49.3,10.7,manual,ok,2026-12-16T10:20:00+00:00,,0.0\n"
+                             "left,250,-38.9,21.1,manual,ok,2026-12-16T10:21:00+00:00,,\n";
     const CsvReadResult read = SessionFromCsv(text);
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_EQ(read.session->m_results.size(), 2u);
@@ -413,6 +413,95 @@ TEST_F(SessionCsvTest, ValuesThatAreNoNumbersMakeTheFileUnreadable)
     EXPECT_TRUE(SessionFromCsv(kValidHeader + columns + row("-120.0")).session) << "the range's ends are levels";
 }
 
+TEST_F(SessionCsvTest, ValuesOutOfTheirRangeMakeTheFileUnreadable)
+{
+    const std::string columns = std::string(RESULT_COLUMNS) + "\n";
+    const std::string profile =
+        "# profile: A\n# profile_method: spl\n# profile_created_at: 2026-12-01T10:00:00+09:00\n";
+    const auto row = [](const std::string& recordedAt, const char* slider, const char* dbHl) {
+        return "left,1000,-30.0,30.0,manual,ok," + recordedAt + "," + slider + "," + dbHl + "\n";
+    };
+    const std::string at = "2026-12-16T11:16:00+01:00";
+    const auto header = [](const char* rate, const char* interval) {
+        return std::string("# started_at: 2026-12-16T11:15:00+01:00\n# sample_rate_hz: ") + rate +
+               "\n# interval_ms: " + interval + "\n";
+    };
+    const auto masked = [](const char* field) {
+        return std::string(kValidHeader) + "# guided_false_alarms: 0\n# guided_catch_trials: 2\n" + RESULT_COLUMNS +
+               ",ascents,responses,masking_dbfs\nleft,1000,-30.0,30.0,guided,ok,2026-12-16T11:16:00+01:00,,,3,2," +
+               field + "\n";
+    };
+    // A watched guided row whose noise columns hold fields.
+    const auto noise = [](const char* fields) {
+        return std::string(kValidHeader) +
+               "# guided_false_alarms: 0\n# guided_catch_trials: 2\n# guided_room_noise: watched\n" +
+               RESULT_COLUMNS + ",ascents,responses,noise_dbfs,noise_rise_db,noise_db_spl,noise_repeats\n" +
+               "left,1000,-30.0,30.0,guided,ok,2026-12-16T11:16:00+01:00,,,3,2," + fields + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"slider nan", kValidHeader + columns + row(at, "nan", "")},
+        {"slider inf", kValidHeader + columns + row(at, "-inf", "")},
+        {"slider huge", kValidHeader + columns + row(at, "1e30", "")},
+        {"slider above the top", kValidHeader + columns + row(at, "250", "")},
+        {"slider below the bottom", kValidHeader + columns + row(at, "-60.1", "")},
+        {"hearing level nan", kValidHeader + profile + columns + row(at, "", "nan")},
+        {"hearing level inf", kValidHeader + profile + columns + row(at, "", "inf")},
+        {"hearing level huge", kValidHeader + profile + columns + row(at, "", "1e300")},
+        {"hearing level not a number", kValidHeader + profile + columns + row(at, "", "x")},
+        {"offset above any profile's", kValidHeader + profile + columns + row(at, "", "130.1")},
+        {"sample rate not the program's", header("3", "500") + columns + row(at, "", "")},
+        {"sample rate not the program's", header("96000", "500") + columns + row(at, "", "")},
+        {"interval below the dialog's", header("44100", "5") + columns + row(at, "", "")},
+        {"interval above the dialog's", header("44100", "1001") + columns + row(at, "", "")},
+        {"time with negative parts", kValidHeader + columns + row("2026-12-16T-5:-9:-1+01:00", "", "")},
+        {"31 February", kValidHeader + columns + row("2026-02-31T11:16:00+01:00", "", "")},
+        {"29 February of a common year", kValidHeader + columns + row("2026-02-29T11:16:00+01:00", "", "")},
+        {"offset with two signs", kValidHeader + columns + row("2026-12-16T11:16:00+-3:00", "", "")},
+        {"trailing text", kValidHeader + columns + row("2026-12-16T11:16:00+01:00x", "", "")},
+        {"offset without its colon", kValidHeader + columns + row("2026-12-16T11:16:00+0100", "", "")},
+        {"no offset", kValidHeader + columns + row("2026-12-16T11:16:00", "", "")},
+        {"second 60", kValidHeader + columns + row("2026-12-16T11:16:60+01:00", "", "")},
+        {"noise nan", noise("nan,3.0,,0")},
+        {"noise far beyond full scale", noise("1e300,3.0,,0")},
+        {"noise below the microphone's floor", noise("-150.1,3.0,,0")},
+        {"noise rise infinite", noise("-70.0,inf,,0")},
+        {"noise in dB SPL nan", noise("-70.0,3.0,nan,0")},
+        {"noise in dB SPL huge", noise("-70.0,3.0,1e30,0")},
+        {"masking nan", masked("nan")},
+        {"masking above full scale", masked("0.1")},
+        {"masking huge", masked("-1e300")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CsvReadResult read = SessionFromCsv(c.text);
+        EXPECT_FALSE(read.session);
+        EXPECT_FALSE(read.error.empty());
+    }
+    const CsvReadResult read = SessionFromCsv(header("44100", "1000") + profile + columns +
+                                              row("2028-02-29T23:59:59-12:00", "-60.0", "100.0"));
+    ASSERT_TRUE(read.session) << "the ends of every range are read: " << read.error;
+    EXPECT_EQ(read.session->m_results[0].recordedAt, 1835481599 /* 2028-02-29T23:59:59Z */ + 12 * 3600);
+    EXPECT_EQ(read.session->m_info.profile->OffsetAt(1000), 130.0);
+    const CsvReadResult noisy = SessionFromCsv(noise("-150.0,-3.04,45.06,1"));
+    ASSERT_TRUE(noisy.session) << noisy.error;
+    const ThresholdNoise heard = *noisy.session->m_guided->counts.at({EAR_LEFT, 1000}).noise;
+    EXPECT_EQ(heard, (ThresholdNoise{-150.0, -3.0, 45.1, 1})) << "taken to the one decimal written back";
+}
+
+TEST_F(SessionCsvTest, AMuteWithoutAVolumeIsKeptOnRewrite)
+{
+    const CsvReadResult read = SessionFromCsv(kValidHeader + std::string("# muted: yes\n") + RESULT_COLUMNS + "\n");
+    ASSERT_TRUE(read.session) << read.error;
+    EXPECT_TRUE(read.session->m_info.bMuted);
+    const CsvReadResult again = SessionFromCsv(SessionToCsv(*read.session));
+    ASSERT_TRUE(again.session) << again.error;
+    EXPECT_TRUE(again.session->m_info.bMuted);
+    EXPECT_EQ(again.session->m_info.nVolumePercent, -1);
+}
+
 TEST_F(SessionCsvTest, ProfileGivesHearingLevelsAndComesBack)
 {
     const SessionProfile calibration{"ヘッドホン A", "spl", "2026-12-01T10:00:00+09:00", {{1000, 67.5}, {125, 95.0}}};
@@ -564,6 +653,8 @@ TEST_F(SessionCsvTest, DamagedGuidedLinesOrCountsMakeTheFileUnreadable)
         {"retest beyond the levels", lines(figures + "# guided_retest_1000_db: left:-60.5\n")},
         {"negative median", lines(figures + "# guided_median_response_ms: -3\n")},
         {"infinite median", lines(figures + "# guided_median_response_ms: inf\n")},
+        {"median past a minute", lines(figures + "# guided_median_response_ms: 1e300\n")},
+        {"false alarms past any test", lines("# guided_false_alarms: 2000000000\n# guided_catch_trials: 7\n")},
         {"ascents not a number", kValidHeader + figures + columns + row("guided", "three,2")},
         {"responses missing", kValidHeader + figures + columns + row("guided", "3,")},
         {"more responses than ascents", kValidHeader + figures + columns + row("guided", "2,3")},
@@ -575,8 +666,11 @@ TEST_F(SessionCsvTest, DamagedGuidedLinesOrCountsMakeTheFileUnreadable)
         EXPECT_FALSE(read.session);
         EXPECT_FALSE(read.error.empty());
     }
-    const CsvReadResult read = SessionFromCsv(lines(figures + "# guided_retest_1000_db: left:-60.0\n"));
+    const CsvReadResult read =
+        SessionFromCsv(lines(figures + "# guided_retest_1000_db: left:-60.0\n# guided_median_response_ms: 412.6\n"));
     ASSERT_TRUE(read.session) << "the whole span of levels is a difference: " << read.error;
+    EXPECT_NE(SessionToCsv(*read.session).find("# guided_median_response_ms: 413\n"), std::string::npos);
+    EXPECT_EQ(read.session->m_guided->dMedianResponseMs, 413.0) << "read as it is written back";
     ASSERT_TRUE(read.session->m_guided);
     EXPECT_EQ(read.session->m_guided->counts.at({EAR_LEFT, 1000}), (GuidedCounts{3, 2}));
 }
