@@ -129,13 +129,23 @@ std::optional<EGrade> EarGrade(const std::map<int, HearingLevel>& levels)
 std::optional<bool> ScreeningFinding(const std::map<int, HearingLevel>& levels)
 {
     bool bFinding = false;
-    for (const auto& [nFrequency, dTone] : kScreeningTones) {
-        const auto it = levels.find(nFrequency);
-        if (it == levels.end())
+    for (const auto& tone : kScreeningTones) {
+        const std::optional<bool> finding = ScreeningFindingAt(levels, tone.first);
+        if (!finding)
             return std::nullopt;
-        bFinding = bFinding || Tenths(it->second.dDbHl) > Tenths(dTone);
+        bFinding = bFinding || *finding;
     }
     return bFinding;
+}
+
+std::optional<bool> ScreeningFindingAt(const std::map<int, HearingLevel>& levels, int nFrequency)
+{
+    for (const auto& [nToneFrequency, dTone] : kScreeningTones) {
+        const auto it = levels.find(nFrequency);
+        if (nToneFrequency == nFrequency && it != levels.end())
+            return Tenths(it->second.dDbHl) > Tenths(dTone);
+    }
+    return std::nullopt;
 }
 
 std::string_view ScreeningName(bool bFinding)

@@ -46,4 +46,7 @@ std::optional<EGrade> EarGrade(const std::map<int, HearingLevel>& levels);
 // Screening tones: 1000 Hz at 30 dB HL, 4000 Hz at 40 dB HL. True (所見あり) when
 // either threshold lies above its tone; nothing unless both exist.
 std::optional<bool> ScreeningFinding(const std::map<int, HearingLevel>& levels);
+// One screening tone alone: nothing when the frequency is no screening tone or
+// has no level.
+std::optional<bool> ScreeningFindingAt(const std::map<int, HearingLevel>& levels, int nFrequency);
 std::string_view ScreeningName(bool bFinding);

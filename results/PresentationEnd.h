@@ -12,9 +12,10 @@ enum class EEnding {
 
 // One burst that began before the stop, as the tone engine reported it.
 struct PlayedBurst {
-    double dPeak;      // the largest sample it reached, linear (full scale 1)
-    bool bComplete;    // it played its whole tone phase before the stop
-    double dAmplitude; // the amplitude set for it, linear: the slider's level when it began
+    double dPeak;   // the largest sample it reached, linear (full scale 1)
+    bool bComplete; // it played its whole tone phase before the stop
+    // The amplitude set for it, linear: the slider's level when it began; 0 when not known.
+    double dAmplitude = 0.0;
 };
 
 struct PresentationEnd {

@@ -60,6 +60,8 @@ std::optional<ResultRecord> RecordOf(const PresentationEnd& end, std::time_t rec
                         AtSliderBottom(*judged) ? EFlag::BelowRange : EFlag::Ok,
                         recordedAt,
                         LevelDbfsOfPosition(end.nSliderPos)};
+    if (judged->dAmplitude > 0.0)
+        record.setDbfs = LevelDbfsOfPeak(judged->dAmplitude);
     // A sweep that left the range by itself was not stopped at a threshold: it
     // says the threshold lies beyond the end it left.
     if (end.ending == EEnding::AboveRange) {

@@ -11,14 +11,14 @@ long Tenths(double dLevel)
     return std::lround(dLevel * 10.0);
 }
 
-std::optional<double> MeanLevel(const CResultSession& session, int nEar, std::initializer_list<int> frequencies)
+std::optional<double> MeanLevel(const ChannelLevels& levels, int nEar, std::initializer_list<int> frequencies)
 {
     double dSum = 0.0;
     for (const int nFrequency : frequencies) {
-        const ResultRecord* record = session.Find(nEar, nFrequency);
-        if (record == nullptr || !record->CountsAsThreshold())
+        const auto it = levels.find({nEar, nFrequency});
+        if (it == levels.end())
             return std::nullopt;
-        dSum += record->LevelDb();
+        dSum += it->second;
     }
     return dSum / static_cast<double>(frequencies.size());
 }
@@ -27,22 +27,42 @@ std::optional<double> MeanLevel(const CResultSession& session, int nEar, std::in
 
 std::optional<double> FourFrequencyAverage(const CResultSession& session, int nEar)
 {
-    return MeanLevel(session, nEar, {500, 1000, 2000, 4000});
+    return MeanLevel(RelativeLevels(session), nEar, {500, 1000, 2000, 4000});
+}
+
+ChannelLevels RelativeLevels(const CResultSession& session)
+{
+    ChannelLevels levels;
+    for (const ResultRecord& record : session.m_results) {
+        if (record.CountsAsThreshold())
+            levels[{record.nEar, record.nFrequency}] = record.LevelDb();
+    }
+    return levels;
 }
 
 std::vector<LevelDifference> Differences(const CResultSession& current, const CResultSession& baseline)
 {
+    return Differences(RelativeLevels(current), RelativeLevels(baseline));
+}
+
+std::vector<LevelDifference> Differences(const ChannelLevels& current, const ChannelLevels& baseline)
+{
     std::vector<LevelDifference> differences;
-    for (const ResultRecord& record : current.m_results) {
-        const ResultRecord* before = baseline.Find(record.nEar, record.nFrequency);
-        if (before != nullptr && record.CountsAsThreshold() && before->CountsAsThreshold())
-            differences.push_back({record.nEar, record.nFrequency,
-                                   static_cast<double>(Tenths(record.LevelDb()) - Tenths(before->LevelDb())) / 10.0});
+    for (const auto& [channel, dLevel] : current) {
+        const auto before = baseline.find(channel);
+        if (before != baseline.end())
+            differences.push_back({channel.first, channel.second,
+                                   static_cast<double>(Tenths(dLevel) - Tenths(before->second)) / 10.0});
     }
     return differences;
 }
 
 std::vector<ShiftFinding> FindShifts(const CResultSession& current, const CResultSession& baseline)
+{
+    return FindShifts(RelativeLevels(current), RelativeLevels(baseline));
+}
+
+std::vector<ShiftFinding> FindShifts(const ChannelLevels& current, const ChannelLevels& baseline)
 {
     std::vector<ShiftFinding> findings;
     const std::vector<LevelDifference> differences = Differences(current, baseline);

@@ -2,7 +2,9 @@
 // What a session says as a whole, and how it compares with an earlier one.
 // Levels here are relative dB (level_db); out-of-range results count at the end
 // of the range they left.
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "CResultSession.h"
@@ -18,6 +20,11 @@ struct LevelDifference {
 };
 std::vector<LevelDifference> Differences(const CResultSession& current, const CResultSession& baseline);
 
+// Levels in one scale by (ear, Hz): relative dB, or dB HL when both sessions have one.
+using ChannelLevels = std::map<std::pair<int, int>, double>;
+ChannelLevels RelativeLevels(const CResultSession& session);
+std::vector<LevelDifference> Differences(const ChannelLevels& current, const ChannelLevels& baseline);
+
 // Worsening thresholds of a significant shift.
 constexpr double SHIFT_AVERAGE_DB = 10.0; // mean over 2000, 3000 and 4000 Hz, either ear
 constexpr double SHIFT_SINGLE_DB = 15.0;  // any single frequency
@@ -32,6 +39,7 @@ struct ShiftFinding {
 // Right ear first, each ear's mean before its single frequencies; empty when
 // no rule fired.
 std::vector<ShiftFinding> FindShifts(const CResultSession& current, const CResultSession& baseline);
+std::vector<ShiftFinding> FindShifts(const ChannelLevels& current, const ChannelLevels& baseline);
 
 // Levels are relative to the output, its rate and its volume: a baseline that
 // differs in any of them cannot be compared.

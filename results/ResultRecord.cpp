@@ -26,6 +26,20 @@ constexpr EFlag kFlags[] = {EFlag::Ok, EFlag::AboveRange, EFlag::BelowRange, EFl
 
 } // namespace
 
+EShortfall ResultRecord::Shortfall() const
+{
+    // Levels have one decimal: compare whole tenths.
+    const auto below = [](double dLow, double dHigh) { return std::lround(dLow * 10.0) < std::lround(dHigh * 10.0); };
+    if (flag != EFlag::Ok)
+        return EShortfall::None;
+    const std::optional<double> set = setDbfs || method != EMethod::Manual ? setDbfs : sliderDbfs;
+    if (set && below(dLevelDbfs, *set))
+        return setDbfs ? EShortfall::Ramp : EShortfall::Unknown;
+    if (setDbfs && method == EMethod::Manual && sliderDbfs && below(*setDbfs, *sliderDbfs))
+        return EShortfall::SliderMoved;
+    return EShortfall::None;
+}
+
 double LevelDbfsOfPosition(int nPos)
 {
     // Adding 0.0 turns the −0.0 of rounding into 0.0, which prints without a sign.

@@ -10,6 +10,13 @@ enum class EMethod { Manual, AutoUp, AutoDown, Guided };
 // ascents, twice. MaskingDilemma: a masked search found no plateau. Neither
 // level is a threshold: shown, but left out of every average and verdict.
 enum class EFlag { Ok, AboveRange, BelowRange, Unreliable, MaskingDilemma };
+// Why the burst played stayed below the level set for it.
+enum class EShortfall {
+    None,
+    Ramp,        // the attack had not reached the level set when the gate closed
+    SliderMoved, // the slider moved up, and the move had not reached the tone yet
+    Unknown,     // below the slider, in a file that does not say which
+};
 
 constexpr int EAR_LEFT = 0;
 constexpr int EAR_RIGHT = 1;
@@ -30,6 +37,8 @@ struct ResultRecord {
     std::time_t recordedAt;
     // The slider's level at the stop; files from before it was kept have none.
     std::optional<double> sliderDbfs{};
+    // The level set for the burst judged; files from before it was kept have none.
+    std::optional<double> setDbfs{};
     // The ears differed enough at the frequency for the other ear to have
     // heard this one's tones.
     bool bMaskingNeeded = false;
@@ -39,13 +48,14 @@ struct ResultRecord {
 
     // Negative below the slider's bottom.
     double LevelDb() const { return dLevelDbfs - LEVEL_DBFS_MIN; }
-    // The burst played stayed below the slider's level: the ramp had not
-    // reached it, or the slider moved after the burst began.
+    // Only a played burst quieter than the level meant for it: an upward sweep's
+    // last burst a step below the slider is no shortfall. Without the set level
+    // a manual tone was meant at its slider.
+    EShortfall Shortfall() const;
     // Masking was needed but not done: the level may be the other ear's shadow.
     bool PossibleShadow() const { return bMaskingNeeded && !maskingDbfs; }
     // A level that counts in averages, grades and screening.
     bool CountsAsThreshold() const { return flag != EFlag::MaskingDilemma && IsReliable() && !PossibleShadow(); }
-    bool BelowSlider() const { return sliderDbfs && dLevelDbfs < *sliderDbfs && flag == EFlag::Ok; }
     bool IsReliable() const { return flag != EFlag::Unreliable; }
 };
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "CResultTable.h"
+#include "RecordText.h"
 #include "OutputRange.h"
 #include "ResultRecord.h"
 
@@ -34,7 +34,7 @@ QString OutputRangeText(const SessionProfile& profile)
     QStringList bands;
     for (const int nFrequency : RESULT_FREQUENCIES) {
         if (const std::optional<LevelBand> band = OutputBand(profile, nFrequency)) {
-            const QString estimated = profile.estimatedHz.count(nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
+            const QString estimated = profile.estimatedHz.count(nFrequency) ? QString::fromUtf8(ESTIMATED_MARK) : QString();
             bands << QStringLiteral("%1%2 Hz %3〜%4").arg(estimated).arg(nFrequency).arg(Number(band->dLow),
                                                                                        Number(band->dHigh));
         }

@@ -27,6 +27,7 @@
 #include "MaskingLevel.h"
 #include "MessageBox.h"
 #include "OutputRangeText.h"
+#include "ReportBuilder.h"
 #include "RoomTexts.h"
 
 namespace {
@@ -40,28 +41,10 @@ constexpr int EAR_CHECK_ANSWERS = 2;
 // A set-up tone is queued this long before it can still be gated exactly.
 constexpr double LOOKAHEAD_SECONDS = 0.25;
 
-// In dB HL where the profile has an offset (marked where it was estimated), in dBFS otherwise.
-QString ThresholdLine(const GuidedThreshold& t, const GuidedPlan& plan, const std::optional<SessionProfile>& profile)
+void AppendLines(QStringList& lines, const std::vector<std::string>& more)
 {
-    const auto offset = plan.offsetsDb.find(t.nFrequency);
-    const QString estimated =
-        profile && profile->estimatedHz.count(t.nFrequency) ? CResultTable::ESTIMATED_MARK : QString();
-    const QString level = offset != plan.offsetsDb.end()
-                              ? estimated + QString::number(RecordedLevelDbfs(t) + offset->second, 'f', 1) +
-                                    QStringLiteral(" dB HL")
-                              : QString::number(RecordedLevelDbfs(t), 'f', 1) + QStringLiteral(" dBFS");
-    QString line = QStringLiteral("%1 %2 Hz: %3").arg(GuidedEarText(t.nEar)).arg(t.nFrequency).arg(level);
-    if (t.flag == EThresholdFlag::AboveRange)
-        line += QStringLiteral(" (最大でも聞こえない)");
-    else if (t.flag == EThresholdFlag::BelowRange)
-        line += QStringLiteral(" (最小まで聞こえた)");
-    else if (t.flag == EThresholdFlag::Unreliable)
-        line += QStringLiteral(" (反応が安定せず、しきい値を決められませんでした)");
-    else if (t.flag == EThresholdFlag::MaskingDilemma)
-        line += QStringLiteral(" (マスキングのジレンマ: しきい値は求められません)");
-    if (t.bMaskingNeeded)
-        line += t.dMaskingDbfs ? QStringLiteral(" (マスキングあり)") : QStringLiteral(" (陰影の可能性)");
-    return line;
+    for (const std::string& line : more)
+        lines << QString::fromStdString(line);
 }
 
 } // namespace
@@ -653,21 +636,27 @@ void CGuidedDlg::Finish()
     ShowPage(Summary);
 }
 
+// The session's guided thresholds of both ears, as the results window shows
+// them, with the verdicts and the reliability figures.
 void CGuidedDlg::ShowSummary()
 {
+    const ReportModel report = BuildReport(m_pKeeper->m_session, nullptr);
     QStringList lines;
-    for (const GuidedThreshold& t : m_procedure->Thresholds())
-        lines << ThresholdLine(t, m_plan, m_pKeeper->m_session.m_info.profile);
+    AppendLines(lines, report.guidedLines);
     if (!m_procedure->IsFinished())
         lines << QStringLiteral("(途中で中止しました。ここまでの結果を記録しました。)");
     for (int nSkipped : m_skipped)
         lines << QStringLiteral("%1 Hz: 校正プロファイルに補正値がないため、測定しませんでした。").arg(nSkipped);
     const GuidedFigures figures = Figures();
-    if (m_procedure->Thresholds().empty())
+    if (m_procedure->Thresholds().empty()) {
         lines << QStringLiteral("しきい値はまだ求められていません。");
-    else
-        lines << QString() << GuidedFigureLines(figures) << GuidedVerdictText(figures)
-              << NoiseLines(m_pKeeper->m_session);
+    } else {
+        lines << QString::fromStdString(report.scaleNote) << QString();
+        AppendLines(lines, report.verdicts);
+        lines << QString();
+        AppendLines(lines, report.details.reliability);
+        AppendLines(lines, report.details.noise);
+    }
     m_pSummary->m_pNote->setText(lines.join(QLatin1Char('\n')));
     const bool bAsk = figures.bRetestAsk && figures.retest;
     if (bAsk) {

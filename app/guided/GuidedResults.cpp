@@ -65,35 +65,3 @@ QString GuidedEarText(int nEar)
 {
     return nEar == GUIDED_EAR_LEFT ? QStringLiteral("左耳") : QStringLiteral("右耳");
 }
-
-QStringList GuidedFigureLines(const GuidedFigures& figures)
-{
-    QStringList lines;
-    lines << QStringLiteral("誤反応: %1 回 (無音の試行 %2 回)").arg(figures.nFalseAlarms).arg(figures.nCatchTrials);
-    lines << QStringLiteral("音の合間の押し: %1 回").arg(figures.nGapPresses);
-    if (figures.retest) {
-        lines << QStringLiteral("1000 Hz の再測定 (%1): %2 dB")
-                     .arg(GuidedEarText(figures.retest->first))
-                     .arg(QString::asprintf("%+.1f", figures.retest->second + 0.0));
-    } else {
-        lines << QStringLiteral("1000 Hz の再測定: なし");
-    }
-    if (figures.dMedianResponseMs)
-        lines << QStringLiteral("反応時間 (中央値): %1 ms").arg(std::lround(*figures.dMedianResponseMs));
-    return lines;
-}
-
-QString GuidedVerdictText(const GuidedFigures& figures)
-{
-    if (figures.IsReliable())
-        return QStringLiteral("信頼性: 良好");
-    QStringList reasons;
-    if (figures.bFalseAlarmFlag)
-        reasons << QStringLiteral("音がないときに押した回数が多い");
-    if (figures.bRetestFlag)
-        reasons << QStringLiteral("1000 Hz の再測定の差が 5 dB を超えた");
-    QString text = QStringLiteral("信頼性: 要注意 (%1)").arg(reasons.join(QStringLiteral("、")));
-    if (figures.bRetestAsk && figures.retest)
-        text += QStringLiteral("\n%1をもう一度測定してください。").arg(GuidedEarText(figures.retest->first));
-    return text;
-}

@@ -1,8 +1,6 @@
 #pragma once
-// The guided procedure's findings in the form the session keeps, and the
-// Japanese words that report them on the summary page and in the PDF.
+// The guided procedure's findings in the form the session keeps.
 #include <QString>
-#include <QStringList>
 #include <ctime>
 #include <vector>
 
@@ -19,7 +17,3 @@ GuidedFigures GuidedFiguresOf(const CGuidedProcedure& procedure);
 
 // 右耳 / 左耳
 QString GuidedEarText(int nEar);
-// One line per figure: false alarms, the retest, the median response time.
-QStringList GuidedFigureLines(const GuidedFigures& figures);
-// 信頼性: 良好, or 要注意 with its reasons.
-QString GuidedVerdictText(const GuidedFigures& figures);

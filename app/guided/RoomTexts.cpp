@@ -1,10 +1,5 @@
 #include "RoomTexts.h"
 
-#include "GuidedResults.h"
-#include "NoiseJudgement.h"
-
-const QString NEAR_NOISE_MARK = QStringLiteral("≈");
-
 QString RoomVerdictText(const RoomJudgement& judgement)
 {
     const bool bCalibrated = !judgement.validFromDbHl.empty();
@@ -34,20 +29,4 @@ QString ValidFromText(const RoomJudgement& judgement)
     for (const auto& [nFrequency, dDbHl] : judgement.validFromDbHl)
         parts << QStringLiteral("%1 Hz %2").arg(nFrequency).arg(dDbHl, 0, 'f', 0);
     return QStringLiteral("この部屋で正しく測れる下限 (dB HL): ") + parts.join(QStringLiteral("、"));
-}
-
-QStringList NoiseLines(const CResultSession& session)
-{
-    if (!session.m_guided)
-        return {};
-    if (!session.m_guided->bNoiseWatched)
-        return {QString::fromUtf8(NOISE_NOT_CHECKED_TEXT)};
-    QStringList lines{QStringLiteral("周囲の騒音: 確認済み (騒音のためやり直した試行 %1 回)")
-                          .arg(NoiseRepeats(*session.m_guided))};
-    QStringList near;
-    for (const auto& [nEar, nFrequency] : NearNoiseThresholds(session))
-        near << QStringLiteral("%1 %2 Hz").arg(GuidedEarText(nEar)).arg(nFrequency);
-    lines << (near.isEmpty() ? QStringLiteral("騒音に近いしきい値: なし")
-                             : QStringLiteral("騒音に近いしきい値 (%1): %2").arg(NEAR_NOISE_MARK, near.join(QStringLiteral("、"))));
-    return lines;
 }

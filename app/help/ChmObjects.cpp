@@ -97,6 +97,18 @@ int SendObject(chmFile* pFile, chmUnitInfo* pInfo, void* pContext)
     return sent ? CHM_ENUMERATOR_CONTINUE : CHM_ENUMERATOR_FAILURE;
 }
 
+// The compressed pages must be whole: their last bytes may be padding that no
+// page needs, so a file cut short there would otherwise still open.
+bool IsContentWhole(chmFile* pFile)
+{
+    chmUnitInfo info {};
+    if (chm_resolve_object(pFile, "::DataSpace/Storage/MSCompressed/Content", &info) != CHM_RESOLVE_SUCCESS ||
+        info.length == 0)
+        return true;
+    unsigned char last = 0;
+    return chm_retrieve_object(pFile, &info, &last, info.length - 1, 1) == 1;
+}
+
 [[noreturn]] void RunChild(const char* path, int fd)
 {
     // A crash report of the child would only alarm whoever reads the terminal.
@@ -111,7 +123,8 @@ int SendObject(chmFile* pFile, chmUnitInfo* pInfo, void* pContext)
     if (pFile == nullptr)
         _exit(1);
     ChildContext context {fd, {}};
-    const bool done = chm_enumerate(pFile, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, SendObject, &context) != 0 &&
+    const bool done = IsContentWhole(pFile) &&
+                      chm_enumerate(pFile, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, SendObject, &context) != 0 &&
                       WriteAll(fd, &kEndMark, sizeof kEndMark);
     chm_close(pFile);
     _exit(done ? 0 : 1);

@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CResultSession.h"
-#include "CResultTable.h"
-#include "HearingLevels.h"
+#include "RecordText.h"
+#include "ResultRecord.h"
 
 const QColor CAudiogramPainter::RIGHT_COLOR(220, 0, 0);
 const QColor CAudiogramPainter::LEFT_COLOR(0, 0, 220);
@@ -23,22 +22,7 @@ constexpr double kOctaves = 7.0;    // 125 Hz … 16 kHz
 constexpr double kDbPerUnit = 20.0;
 constexpr double kGridStepDb = 10.0;
 constexpr double kArrowRoomDb = 10.0; // above and below the grid
-const char* const kFrequencyLabels[] = {"125", "250", "500", "1k", "2k", "3k", "4k", "6k", "8k", "12k", "16k"};
-
-// Only for a session where some ear needed masking.
-QString MaskedLegend(const CResultSession& session)
-{
-    for (const ResultRecord& record : session.m_results) {
-        if (record.bMaskingNeeded)
-            return QStringLiteral("△ 右耳(マスキング)　□ 左耳(マスキング)　? しきい値ではない値　");
-    }
-    return QString();
-}
-
-QString BaselineLegend(const CResultSession* baseline)
-{
-    return baseline != nullptr ? QStringLiteral("灰色: 基準の測定　") : QString();
-}
+constexpr double kHighestHz = 16000.0;
 
 } // namespace
 
@@ -72,112 +56,70 @@ QPointF CAudiogramPainter::PointOf(double dFrequency, double dLevelDb) const
             m_plot.top() + m_dUnit * (dLevelDb - m_dTopDb) / kDbPerUnit};
 }
 
-void CAudiogramPainter::Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const
+void CAudiogramPainter::Paint(QPainter& painter, const ReportChart& chart) const
 {
-    if (m_scale == EScale::Relative && current.m_info.profile) {
-        CAudiogramPainter(m_area, EScale::HearingLevel).Paint(painter, current, baseline);
-        return;
-    }
-    if (m_scale == EScale::HearingLevel && baseline != nullptr && !baseline->m_info.profile)
-        baseline = nullptr;
-    const double dGridTop = GridTopFor(current, baseline);
-    if (dGridTop < m_dGridTop) {
-        CAudiogramPainter(m_area, m_scale, dGridTop).Paint(painter, current, baseline);
+    const EScale scale = chart.scale == EReportScale::HearingLevel ? EScale::HearingLevel : EScale::Relative;
+    if (scale != m_scale || chart.dGridTop < m_dGridTop) {
+        CAudiogramPainter(m_area, scale, chart.dGridTop).Paint(painter, chart);
         return;
     }
     painter.save();
     painter.fillRect(m_area, Qt::white);
-    PaintReach(painter, current);
+    PaintReach(painter, chart);
     QFont font = painter.font();
     font.setPixelSize(static_cast<int>(std::lround(m_dFontSize)));
     painter.setFont(font);
-    PaintGrid(painter);
-    PaintLabels(painter, current, baseline);
+    PaintGrid(painter, chart);
+    PaintLabels(painter, chart);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (baseline != nullptr) {
-        PaintEar(painter, *baseline, EAR_RIGHT, BASELINE_COLOR);
-        PaintEar(painter, *baseline, EAR_LEFT, BASELINE_COLOR);
-    }
-    PaintEar(painter, current, EAR_RIGHT, RIGHT_COLOR);
-    PaintEar(painter, current, EAR_LEFT, LEFT_COLOR);
+    PaintEar(painter, chart.baseline, EAR_RIGHT, BASELINE_COLOR);
+    PaintEar(painter, chart.baseline, EAR_LEFT, BASELINE_COLOR);
+    PaintEar(painter, chart.current, EAR_RIGHT, RIGHT_COLOR);
+    PaintEar(painter, chart.current, EAR_LEFT, LEFT_COLOR);
     painter.restore();
 }
 
-// In dB HL, a level whose offset the profile estimated.
-bool CAudiogramPainter::IsEstimated(const CResultSession& session, int nFrequency) const
-{
-    return m_scale == EScale::HearingLevel && session.m_info.profile &&
-           session.m_info.profile->estimatedHz.count(nFrequency) > 0;
-}
-
-std::optional<double> CAudiogramPainter::LevelOf(const CResultSession& session, const ResultRecord& record) const
-{
-    if (m_scale == EScale::Relative)
-        return record.LevelDb();
-    return session.m_info.profile ? RecordDbHl(record, *session.m_info.profile) : std::nullopt;
-}
-
-double CAudiogramPainter::GridTopFor(const CResultSession& current, const CResultSession* baseline) const
-{
-    double dTop = m_dGridTop;
-    for (const CResultSession* session : {&current, baseline}) {
-        if (session == nullptr)
-            continue;
-        for (const ResultRecord& record : session->m_results) {
-            if (const std::optional<double> level = LevelOf(*session, record))
-                dTop = std::min(dTop, std::floor(*level / kGridStepDb) * kGridStepDb);
-        }
-    }
-    return dTop;
-}
-
 // Where this output at this volume cannot test is left white.
-void CAudiogramPainter::PaintReach(QPainter& painter, const CResultSession& session) const
+void CAudiogramPainter::PaintReach(QPainter& painter, const ReportChart& chart) const
 {
-    if (m_scale == EScale::Relative || !session.m_info.profile)
-        return;
-    for (const int nFrequency : RESULT_FREQUENCIES) {
-        const std::optional<LevelBand> band = ReachableBand(*session.m_info.profile, nFrequency);
-        if (!band)
-            continue;
-        const double dLow = std::clamp(band->dLow, m_dGridTop, m_dGridBottom);
-        const double dHigh = std::clamp(band->dHigh, m_dGridTop, m_dGridBottom);
+    for (const ChartBand& band : chart.reach) {
+        const double dLow = std::clamp(band.dLow, m_dGridTop, m_dGridBottom);
+        const double dHigh = std::clamp(band.dHigh, m_dGridTop, m_dGridBottom);
         const double dHalfWidth = m_dUnit * 0.18;
-        const QPointF top = PointOf(nFrequency, dLow);
-        const QPointF bottom = PointOf(nFrequency, dHigh);
+        const QPointF top = PointOf(band.nFrequency, dLow);
+        const QPointF bottom = PointOf(band.nFrequency, dHigh);
         painter.fillRect(QRectF(QPointF(top.x() - dHalfWidth, top.y()), QPointF(bottom.x() + dHalfWidth, bottom.y())),
                          REACH_COLOR);
     }
 }
 
-void CAudiogramPainter::PaintGrid(QPainter& painter) const
+void CAudiogramPainter::PaintGrid(QPainter& painter, const ReportChart& chart) const
 {
     // Sharp one-pixel lines: the grid is what a reader measures against.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(QPen(GRID_COLOR, 0));
-    for (const int nFrequency : RESULT_FREQUENCIES) {
+    for (const int nFrequency : chart.frequencies) {
         const double x = PointOf(nFrequency, 0.0).x();
         painter.drawLine(QPointF(x, PointOf(kLowestHz, m_dGridTop).y()),
                          QPointF(x, PointOf(kLowestHz, m_dGridBottom).y()));
     }
     for (double dDb = m_dGridTop; dDb <= m_dGridBottom; dDb += kGridStepDb) {
         const double y = PointOf(kLowestHz, dDb).y();
-        painter.drawLine(QPointF(PointOf(kLowestHz, 0.0).x(), y), QPointF(PointOf(16000.0, 0.0).x(), y));
+        painter.drawLine(QPointF(PointOf(kLowestHz, 0.0).x(), y), QPointF(PointOf(kHighestHz, 0.0).x(), y));
     }
 }
 
-void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession& current,
-                                    const CResultSession* baseline) const
+void CAudiogramPainter::PaintLabels(QPainter& painter, const ReportChart& chart) const
 {
     painter.setPen(Qt::black);
     const double dTextHeight = m_dFontSize * 1.6;
     const double dLabelsBottom = PointOf(kLowestHz, m_dGridTop).y() - m_dUnit * 0.12;
-    for (int nBand = 0; nBand < RESULT_FREQUENCY_COUNT; ++nBand) {
-        const double x = PointOf(RESULT_FREQUENCIES[nBand], 0.0).x();
+    for (std::size_t i = 0; i < chart.frequencies.size() && i < chart.labels.size(); ++i) {
+        const double x = PointOf(chart.frequencies[i], 0.0).x();
         painter.drawText(QRectF(x - m_dUnit / 2.0, dLabelsBottom - dTextHeight, m_dUnit, dTextHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom, QString::fromLatin1(kFrequencyLabels[nBand]));
+                         Qt::AlignHCenter | Qt::AlignBottom, QString::fromStdString(chart.labels[i]));
     }
-    painter.drawText(QRectF(PointOf(16000.0, 0.0).x() + m_dUnit * 0.2, dLabelsBottom - dTextHeight, m_dUnit,
+    painter.drawText(QRectF(PointOf(kHighestHz, 0.0).x() + m_dUnit * 0.2, dLabelsBottom - dTextHeight, m_dUnit,
                             dTextHeight),
                      Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Hz"));
     for (double dDb = m_dGridTop; dDb <= m_dGridBottom; dDb += kGridStepDb) {
@@ -189,62 +131,60 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const CResultSession& cur
                      Qt::AlignRight | Qt::AlignBottom,
                      m_scale == EScale::HearingLevel ? QStringLiteral("dB HL") : QStringLiteral("dB"));
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     m_scale == EScale::HearingLevel
-                         ? QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　推: 校正値を推定　緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。")
-                         : QStringLiteral("○ 右耳　× 左耳　") + MaskedLegend(current) + BaselineLegend(baseline) +
-                               QStringLiteral("矢印: 範囲外　0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、"
-                                              "校正された聴力レベルではありません。"));
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(chart.note));
 }
 
-void CAudiogramPainter::PaintEar(QPainter& painter, const CResultSession& session, int nEar,
+void CAudiogramPainter::PaintEar(QPainter& painter, const std::vector<ChartPoint>& points, int nEar,
                                  const QColor& color) const
 {
     painter.setPen(QPen(color, std::max(1.5, m_dSymbolRadius * 0.3)));
     painter.setBrush(Qt::NoBrush);
     // Out-of-range results are no thresholds, so the line does not pass through them.
     QPainterPath line;
-    for (const ResultRecord& record : session.m_results) {
-        const std::optional<double> level = LevelOf(session, record);
-        if (record.nEar != nEar || record.flag != EFlag::Ok || !record.CountsAsThreshold() || !level)
+    for (const ChartPoint& p : points) {
+        if (p.nEar != nEar || !p.IsThreshold())
             continue;
-        const QPointF point = PointOf(record.nFrequency, *level);
+        const QPointF point = PointOf(p.nFrequency, p.dLevel);
         if (line.elementCount() == 0)
             line.moveTo(point);
         else
             line.lineTo(point);
     }
     painter.drawPath(line);
-    for (const ResultRecord& record : session.m_results) {
-        const std::optional<double> level = LevelOf(session, record);
-        if (record.nEar != nEar || !level)
+    for (const ChartPoint& p : points) {
+        if (p.nEar != nEar)
             continue;
-        const QPointF centre = PointOf(record.nFrequency, *level);
-        PaintSymbol(painter, record, centre);
-        if (!record.CountsAsThreshold())
+        const QPointF centre = PointOf(p.nFrequency, p.dLevel);
+        PaintSymbol(painter, p, centre);
+        if (p.IsDoubtful())
             PaintDoubtMark(painter, centre);
-        else if (record.flag != EFlag::Ok)
+        else if (!p.IsThreshold())
             PaintArrow(painter, nEar, centre);
-        if (IsEstimated(session, record.nFrequency))
-            PaintMark(painter, centre + QPointF(-m_dSymbolRadius * 3.4, 0.0), CResultTable::ESTIMATED_MARK);
-        if (record.BelowSlider())
-            PaintMark(painter, centre, CResultTable::RAMP_MARK);
+        if (p.Has(EReportMark::PlayedBelowSet))
+            PaintRampMark(painter, centre);
     }
 }
 
-// Beside the symbol, above it: the tone played stayed below the slider's level.
-void CAudiogramPainter::PaintMark(QPainter& painter, QPointF centre, const QString& mark) const
+// Beside the symbol, above it, bold and as large as the symbol: the tone played
+// stayed below the level set for it.
+void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
-    painter.drawText(QRectF(centre.x() + r, centre.y() - r * 3.2, r * 2.4, r * 2.4), Qt::AlignCenter, mark);
+    painter.save();
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(static_cast<int>(std::lround(std::max(12.0, r * 3.0))));
+    painter.setFont(font);
+    painter.drawText(QRectF(centre.x() + r * 0.8, centre.y() - r * 4.0, r * 3.2, r * 3.2), Qt::AlignCenter,
+                     QString::fromLatin1(PLAYED_BELOW_SET_MARK));
+    painter.restore();
 }
 
 void CAudiogramPainter::PaintDoubtMark(QPainter& painter, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
     painter.drawText(QRectF(centre.x() + r, centre.y() + r * 0.8, r * 2.4, r * 2.4), Qt::AlignCenter,
-                     QStringLiteral("?"));
+                     QString::fromLatin1(DOUBT_MARK));
 }
 
 void CAudiogramPainter::PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const
@@ -262,11 +202,11 @@ void CAudiogramPainter::PaintMaskedSymbol(QPainter& painter, int nEar, QPointF c
     painter.restore();
 }
 
-void CAudiogramPainter::PaintSymbol(QPainter& painter, const ResultRecord& record, QPointF centre) const
+void CAudiogramPainter::PaintSymbol(QPainter& painter, const ChartPoint& point, QPointF centre) const
 {
     const double r = m_dSymbolRadius;
-    const int nEar = record.nEar;
-    if (record.maskingDbfs) {
+    const int nEar = point.nEar;
+    if (point.bMasked) {
         PaintMaskedSymbol(painter, nEar, centre);
         return;
     }

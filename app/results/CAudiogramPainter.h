@@ -8,9 +8,9 @@
 #include <QRectF>
 #include <optional>
 
-class CResultSession;
+#include "ReportModel.h"
+
 class QPainter;
-struct ResultRecord;
 
 class CAudiogramPainter {
 public:
@@ -22,11 +22,9 @@ public:
     explicit CAudiogramPainter(const QRectF& area, EScale scale = EScale::Relative,
                                std::optional<double> gridTop = std::nullopt);
 
-    // baseline may be null. A session with a profile is drawn in dB HL, with the
-    // band each frequency can reach shaded; a baseline without one is left out then.
-    // Levels above the first level line (played below the slider's bottom, or
-    // below −10 dB HL) move it up to the next line of 10 dB above them.
-    void Paint(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
+    // In the chart's own scale, from its first level line: a chart in dB HL has
+    // the band each frequency can reach shaded.
+    void Paint(QPainter& painter, const ReportChart& chart) const;
 
     // Where a level in the chart's scale at a frequency lies.
     QPointF PointOf(double dFrequency, double dLevelDb) const;
@@ -50,20 +48,14 @@ public:
     double m_dSymbolRadius;
 
 private:
-    void PaintReach(QPainter& painter, const CResultSession& session) const;
-    // The record's level in this chart's scale; nothing when it has none.
-    std::optional<double> LevelOf(const CResultSession& session, const ResultRecord& record) const;
-    double GridTopFor(const CResultSession& current, const CResultSession* baseline) const;
-    void PaintGrid(QPainter& painter) const;
-    // The note below the chart names the grey baseline when there is one, and
-    // the masked symbols when the session has them.
-    void PaintLabels(QPainter& painter, const CResultSession& current, const CResultSession* baseline) const;
-    void PaintEar(QPainter& painter, const CResultSession& session, int nEar, const QColor& color) const;
-    void PaintSymbol(QPainter& painter, const ResultRecord& record, QPointF centre) const;
+    void PaintReach(QPainter& painter, const ReportChart& chart) const;
+    void PaintGrid(QPainter& painter, const ReportChart& chart) const;
+    void PaintLabels(QPainter& painter, const ReportChart& chart) const;
+    void PaintEar(QPainter& painter, const std::vector<ChartPoint>& points, int nEar, const QColor& color) const;
+    void PaintSymbol(QPainter& painter, const ChartPoint& point, QPointF centre) const;
     void PaintMaskedSymbol(QPainter& painter, int nEar, QPointF centre) const;
     // A question mark beside the symbol, below it: a dilemma or a possible shadow.
     void PaintDoubtMark(QPainter& painter, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
-    bool IsEstimated(const CResultSession& session, int nFrequency) const;
-    void PaintMark(QPainter& painter, QPointF centre, const QString& mark) const;
+    void PaintRampMark(QPainter& painter, QPointF centre) const;
 };

@@ -1,26 +1,26 @@
 #include "CAudiogramView.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "CAudiogramPainter.h"
 
-CAudiogramView::CAudiogramView(QWidget* parent) : QWidget(parent), m_pCurrent(nullptr), m_pBaseline(nullptr)
+CAudiogramView::CAudiogramView(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(400, 300);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void CAudiogramView::SetSessions(const CResultSession* current, const CResultSession* baseline)
+void CAudiogramView::SetChart(ReportChart chart)
 {
-    m_pCurrent = current;
-    m_pBaseline = baseline;
+    m_chart = std::move(chart);
     update();
 }
 
 void CAudiogramView::paintEvent(QPaintEvent*)
 {
-    if (m_pCurrent == nullptr)
+    if (!m_chart)
         return;
     QPainter painter(this);
-    CAudiogramPainter(QRectF(rect())).Paint(painter, *m_pCurrent, m_pBaseline);
+    CAudiogramPainter(QRectF(rect())).Paint(painter, *m_chart);
 }

@@ -2,19 +2,17 @@
 // The audiogram on screen: the shared painter, drawn into the widget.
 #include <QWidget>
 
-class CResultSession;
+#include "ReportModel.h"
 
 class CAudiogramView : public QWidget {
 public:
     explicit CAudiogramView(QWidget* parent = nullptr);
 
-    // Both must outlive the view or be replaced; baseline may be null.
-    void SetSessions(const CResultSession* current, const CResultSession* baseline);
+    void SetChart(ReportChart chart);
 
 protected:
     void paintEvent(QPaintEvent* pEvent) override;
 
 private:
-    const CResultSession* m_pCurrent;
-    const CResultSession* m_pBaseline;
+    std::optional<ReportChart> m_chart;
 };

@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
-#include "CHearingSummary.h"
+#include "ReportText.h"
 
 CProfilePicker::CProfilePicker(QWidget* parent) : QWidget(parent), m_pCombo(new QComboBox)
 {
@@ -38,7 +38,7 @@ void CProfilePicker::Show(const ProfileChoice& choice, const std::optional<Sessi
     if (!bSame) {
         m_pCombo->clear();
         for (const CalibrationProfile& profile : m_listed)
-            m_pCombo->addItem(CHearingSummary::ProfileText(profile.ForSession()));
+            m_pCombo->addItem(QString::fromStdString(ProfileText(profile.ForSession())));
     }
     m_pCombo->setCurrentIndex(InUseIndex(choice, inUse));
     setVisible(m_listed.size() > 1);

@@ -21,16 +21,17 @@
 
 #include "CAudiogramPainter.h"
 #include "CAudiogramView.h"
-#include "CReportWriter.h"
 #include "CHearingSummary.h"
-#include "CMaskingSummary.h"
 #include "CProfilePicker.h"
+#include "CReportWriter.h"
 #include "CResultSummary.h"
-#include "RoomTexts.h"
 #include "CResultTable.h"
 #include "CResultsKeeper.h"
 #include "FileTask.h"
 #include "MessageBox.h"
+#include "ReportBuilder.h"
+#include "ReportComparison.h"
+#include "ReportText.h"
 #include "TimeText.h"
 
 namespace {
@@ -79,7 +80,10 @@ CResultsDlg::CResultsDlg(CResultsKeeper* pKeeper, std::function<int()> interval,
       m_pAverages(nullptr),
       m_pComparison(nullptr),
       m_pVerdict(nullptr),
+      m_pReliability(nullptr),
+      m_pLegend(nullptr),
       m_pHearing(nullptr),
+      m_pEarVerdicts(nullptr),
       m_pProfilePicker(nullptr),
       m_pHistory(nullptr),
       m_pDelete(nullptr),
@@ -146,6 +150,9 @@ void CResultsDlg::BuildLayout()
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_pTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     below->addWidget(m_pTable);
+    m_pLegend = new QLabel;
+    m_pLegend->setWordWrap(true);
+    below->addWidget(m_pLegend);
     m_pAverages = new QLabel;
     m_pAverages->setWordWrap(true);
     below->addWidget(m_pAverages);
@@ -156,6 +163,9 @@ void CResultsDlg::BuildLayout()
     m_pVerdict->setWordWrap(true);
     m_pVerdict->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(CResultSummary::SHIFT_COLOR.name()));
     below->addWidget(m_pVerdict);
+    m_pReliability = new QLabel;
+    m_pReliability->setWordWrap(true);
+    below->addWidget(m_pReliability);
     m_pProfilePicker = new CProfilePicker;
     m_pProfilePicker->m_onPicked = [this](const CalibrationProfile& profile) {
         m_pKeeper->UseProfile(profile);
@@ -167,6 +177,10 @@ void CResultsDlg::BuildLayout()
     m_pHearing->setWordWrap(true);
     m_pHearing->setTextInteractionFlags(Qt::TextSelectableByMouse);
     below->addWidget(m_pHearing);
+    m_pEarVerdicts = new QLabel;
+    m_pEarVerdicts->setWordWrap(true);
+    m_pEarVerdicts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    below->addWidget(m_pEarVerdicts);
     below->addStretch(1);
     left->addLayout(BuildButtons());
 
@@ -264,69 +278,72 @@ const CResultSession* CResultsDlg::Baseline() const
 void CResultsDlg::Refresh()
 {
     const CResultSession& session = m_pKeeper->m_session;
-    m_pView->SetSessions(&session, Baseline());
-    QStringList details{CResultSummary::SessionDate(session), CResultSummary::RateAndInterval(session.m_info),
-                        CResultSummary::SoundOutput(session.m_info)};
-    m_pDetails->setText((details << NoiseLines(session)).join(QLatin1Char('\n')));
-    FillTable();
-    const QString unreliable = CResultSummary::Unreliable(session);
-    m_pAverages->setText(CResultSummary::Averages(session) + (unreliable.isEmpty() ? QString() : QStringLiteral("\n") + unreliable));
-    m_pComparison->setText(m_baseline ? CResultSummary::Comparison(session, *m_baseline) : QString());
-    m_pComparison->setVisible(m_baseline.has_value());
-    const QString verdict = m_baseline ? CResultSummary::ShiftVerdict(session, *m_baseline) : QString();
-    m_pVerdict->setText(QStringLiteral("▲ 有意な変化あり: ") + verdict);
-    m_pVerdict->setVisible(!verdict.isEmpty());
+    const ReportModel model = BuildReport(session, Baseline());
+    m_pView->SetChart(model.chart);
+    std::vector<std::string> details = model.details.lines;
+    details.insert(details.end(), model.details.noise.begin(), model.details.noise.end());
+    m_pDetails->setText(CResultSummary::Lines(details));
+    FillTable(model.table);
+    ShowLine(m_pLegend, CResultSummary::Lines(model.legend));
+    m_pAverages->setText(CResultSummary::Text(model.averages));
+    ShowLine(m_pComparison, CResultSummary::Text(model.comparison));
+    ShowLine(m_pVerdict, model.shift.empty() ? QString()
+                                             : QStringLiteral("▲ 有意な変化あり: ") + CResultSummary::Text(model.shift));
+    ShowLine(m_pReliability, CResultSummary::Text(model.reliabilityVerdict));
+    m_pReliability->setStyleSheet(model.bReliable ? QString()
+                                                  : QStringLiteral("color: %1;").arg(CResultSummary::SHIFT_COLOR.name()));
     // A new result for the deleted channel takes the place the undo would fill.
     if (m_deleted && session.Find(m_deleted->nEar, m_deleted->nFrequency) != nullptr)
         m_deleted.reset();
     m_pUndoDelete->setEnabled(m_deleted.has_value());
-    QStringList hearing = CHearingSummary::Lines(session) + CMaskingSummary::Lines(session);
-    // What a one-sided result may mean comes first.
-    hearing = CMaskingSummary::Advice(session, Baseline()) + hearing;
+    // What a one-sided result may mean comes first, the masking after the hearing levels.
+    std::vector<std::string> lines = model.advice;
+    lines.insert(lines.end(), model.hearing.begin(), model.hearing.end());
+    lines.insert(lines.end(), model.masking.begin(), model.masking.end());
+    QString hearing = CResultSummary::Lines(lines);
     const QString mismatch = CHearingSummary::VolumeMismatch(m_pKeeper->m_found, session);
     if (!mismatch.isEmpty())
-        hearing.prepend(mismatch);
-    m_pHearing->setText(hearing.join(QStringLiteral("\n")));
-    m_pHearing->setVisible(!hearing.isEmpty());
+        hearing = hearing.isEmpty() ? mismatch : mismatch + QLatin1Char('\n') + hearing;
+    ShowLine(m_pHearing, hearing);
+    ShowLine(m_pEarVerdicts, CResultSummary::Lines(model.verdicts));
     const auto& found = m_pKeeper->m_found;
     m_pProfilePicker->Show(found ? found->choice : ProfileChoice{}, session.m_info.profile);
     UpdateDeleteButton();
 }
 
-void CResultsDlg::FillTable()
+void CResultsDlg::ShowLine(QLabel* pLabel, const QString& text)
 {
-    const CResultTable table(m_pKeeper->m_session, Baseline());
+    pLabel->setText(text);
+    pLabel->setVisible(!text.isEmpty());
+}
+
+void CResultsDlg::FillTable(const ReportTable& model)
+{
+    const CResultTable table(model);
+    m_columns = model.frequencies;
     const int nRows = static_cast<int>(table.m_rows.size()) - 1;
     const int nColumns = static_cast<int>(table.m_rows.front().size()) - 1;
     m_pTable->setRowCount(nRows);
     m_pTable->setColumnCount(nColumns);
     m_pTable->setHorizontalHeaderLabels(table.m_rows.front().mid(1));
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        const QStringList& cells = table.m_rows[static_cast<std::size_t>(nRow) + 1];
-        m_pTable->setVerticalHeaderItem(nRow, new QTableWidgetItem(cells.front()));
+        const std::size_t nModelRow = static_cast<std::size_t>(nRow) + 1;
+        const QStringList& cells = table.m_rows[nModelRow];
+        const QStringList& tips = table.m_tips[nModelRow];
+        auto* header = new QTableWidgetItem(cells.front());
+        m_pTable->setVerticalHeaderItem(nRow, header);
         for (int nColumn = 0; nColumn < nColumns; ++nColumn) {
             auto* item = new QTableWidgetItem(cells[nColumn + 1]);
             item->setTextAlignment(Qt::AlignCenter);
-            const QStringList& tips = table.m_tips[static_cast<std::size_t>(nRow) + 1];
             if (nColumn + 1 < tips.size())
                 item->setToolTip(tips[nColumn + 1]);
+            if (table.m_greyed[nModelRow])
+                item->setForeground(CAudiogramPainter::BASELINE_COLOR);
             m_pTable->setItem(nRow, nColumn, item);
         }
-    }
-    if (!table.m_bComparable)
-        GreyDifferences(CResultSummary::Incomparable(IncomparableReasons(m_pKeeper->m_session.m_info,
-                                                                         m_baseline->m_info)));
-}
-
-void CResultsDlg::GreyDifferences(const QString& reason)
-{
-    const int nEnd = std::min(m_pTable->rowCount(), CResultTable::END_DIFFERENCE_ROW - 1);
-    for (int nRow = CResultTable::FIRST_DIFFERENCE_ROW - 1; nRow < nEnd; ++nRow) {
-        m_pTable->verticalHeaderItem(nRow)->setForeground(CAudiogramPainter::BASELINE_COLOR);
-        m_pTable->verticalHeaderItem(nRow)->setToolTip(QStringLiteral("比較不可: ") + reason);
-        for (int nColumn = 0; nColumn < m_pTable->columnCount(); ++nColumn) {
-            m_pTable->item(nRow, nColumn)->setForeground(CAudiogramPainter::BASELINE_COLOR);
-            m_pTable->item(nRow, nColumn)->setToolTip(QStringLiteral("比較不可: ") + reason);
+        if (table.m_greyed[nModelRow]) {
+            header->setForeground(CAudiogramPainter::BASELINE_COLOR);
+            header->setToolTip(tips.size() > 1 ? tips[1] : QString());
         }
     }
 }
@@ -336,7 +353,7 @@ void CResultsDlg::UpdateDeleteButton()
     // Only a level cell of the current session names one channel's result.
     const QTableWidgetItem* item = m_pTable->currentItem();
     const bool bResult = item != nullptr && item->isSelected() && m_pTable->currentRow() < 2 &&
-                         m_pTable->currentColumn() < RESULT_FREQUENCY_COUNT && !item->text().isEmpty();
+                         m_pTable->currentColumn() < static_cast<int>(m_columns.size()) && !item->text().isEmpty();
     m_pDelete->setEnabled(bResult);
 }
 
@@ -367,12 +384,12 @@ QListWidgetItem* CResultsDlg::HistoryItem(const HistoryEntry& entry) const
         return item;
     }
     const CResultSession& session = *entry.read.session;
-    QString text = CResultSummary::DateTime(session.m_info.startTime) +
+    QString text = CResultSummary::Text(DateTimeText(session.m_info.startTime)) +
                    QStringLiteral("　%1 件\n").arg(session.m_results.size()) +
-                   CResultSummary::SoundOutput(session.m_info);
-    const std::vector<EIncomparable> reasons = IncomparableReasons(m_pKeeper->m_session.m_info, session.m_info);
-    if (!reasons.empty()) {
-        text += QStringLiteral("\n比較不可: ") + CResultSummary::Incomparable(reasons);
+                   CResultSummary::Text(SoundOutputText(session.m_info));
+    const ScaledComparison comparison = CompareOnOneScale(m_pKeeper->m_session, session);
+    if (!comparison.IsComparable()) {
+        text += QStringLiteral("\n比較不可: ") + CResultSummary::Text(comparison.reason);
         item->setForeground(CAudiogramPainter::BASELINE_COLOR);
     }
     item->setText(text);
@@ -444,9 +461,11 @@ void CResultsDlg::OnBnClickedDelete()
 {
     const int nRow = m_pTable->currentRow();
     const int nColumn = m_pTable->currentColumn();
-    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= RESULT_FREQUENCY_COUNT)
+    if (nRow < 0 || nRow >= 2 || nColumn < 0 || nColumn >= static_cast<int>(m_columns.size()))
         return;
-    const ResultRecord* record = m_pKeeper->m_session.Find(CResultTable::EarOfRow(nRow + 1), RESULT_FREQUENCIES[nColumn]);
+    // The table's first rows are the right ear's levels, then the left's.
+    const int nEar = nRow == 0 ? EAR_RIGHT : EAR_LEFT;
+    const ResultRecord* record = m_pKeeper->m_session.Find(nEar, m_columns[static_cast<std::size_t>(nColumn)]);
     if (record == nullptr)
         return;
     m_deleted = *record;

@@ -14,6 +14,7 @@
 #include "CResultSession.h"
 #include "CSessionStore.h"
 #include "ProfileChoice.h"
+#include "ReportModel.h"
 
 class CAudiogramView;
 class CProfilePicker;
@@ -53,8 +54,14 @@ public:
     QLabel* m_pAverages;
     QLabel* m_pComparison;
     QLabel* m_pVerdict;
+    // The guided test's reliability verdict, when the session had one.
+    QLabel* m_pReliability;
+    // What the marks in the table mean.
+    QLabel* m_pLegend;
     // Hearing levels under the session's profile, or the volume that differs from it.
     QLabel* m_pHearing;
+    // Each ear's verdict and next step, or how to calibrate.
+    QLabel* m_pEarVerdicts;
     // The choice among several matching calibration profiles.
     CProfilePicker* m_pProfilePicker;
     QListWidget* m_pHistory;
@@ -73,6 +80,8 @@ public:
     std::function<QString(const QString& caption, const QString& suffix)> m_askSavePath;
     // The result the last deletion took, while it can be put back.
     std::optional<ResultRecord> m_deleted;
+    // The frequency of each column of the table.
+    std::vector<int> m_columns;
 
 protected:
     void showEvent(QShowEvent* pEvent) override;
@@ -81,8 +90,9 @@ protected:
 private:
     void BuildLayout();
     QLayout* BuildButtons();
-    void FillTable();
-    void GreyDifferences(const QString& reason);
+    void FillTable(const ReportTable& model);
+    // Hidden while it has nothing to say.
+    static void ShowLine(QLabel* pLabel, const QString& text);
     void UpdateDeleteButton();
     void ShowHistory(std::vector<HistoryEntry> entries);
     void FillHistoryList(const std::filesystem::path& chosen);

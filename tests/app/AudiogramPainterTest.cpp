@@ -8,6 +8,7 @@
 
 #include "CAudiogramPainter.h"
 #include "CResultSession.h"
+#include "ReportBuilder.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(AudiogramPainterTest, OneOctaveIsAsLongAsTwentyDecibelsAndSymbolsLandOnThei
     const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
     {
         QPainter p(&image);
-        painter.Paint(p, session, nullptr);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
     }
 
     // Between 5 and 10 dB no level line runs; between 125 and 250 Hz no frequency line.
@@ -102,7 +103,7 @@ TEST(AudiogramPainterTest, OutOfRangeArrowsPointDownAndOutwardClearOfTheLabels)
         const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
         {
             QPainter p(&image);
-            painter.Paint(p, session, nullptr);
+            painter.Paint(p, BuildReport(session, nullptr).chart);
         }
         const double dLevelDb = dLevelDbfs - LEVEL_DBFS_MIN;
         const double r = painter.m_dSymbolRadius;
@@ -134,7 +135,7 @@ TEST(AudiogramPainterTest, ProfileDrawsHearingLevelsWithTheReachableBandShaded)
     const QRectF area(0, 0, image.width(), image.height());
     {
         QPainter p(&image);
-        CAudiogramPainter(area).Paint(p, session, nullptr);
+        CAudiogramPainter(area).Paint(p, BuildReport(session, nullptr).chart);
     }
     const CAudiogramPainter hl(area, CAudiogramPainter::EScale::HearingLevel);
 
@@ -161,6 +162,34 @@ TEST(AudiogramPainterTest, ProfileDrawsHearingLevelsWithTheReachableBandShaded)
     EXPECT_EQ(image.pixelColor((hl.PointOf(1000, 75.0) + beside).toPoint()), QColor(Qt::white));
 }
 
+// The mark of a tone that stayed below its set level stands above and right of
+// the symbol, in the ear's colour, large enough to read (it once was 3 px).
+TEST(AudiogramPainterTest, TheMarkOfATonePlayedBelowItsLevelIsReadable)
+{
+    CResultSession session({0, 44100, 500, "out"});
+    session.Record({EAR_RIGHT, 1000, -30.6, EMethod::AutoUp, EFlag::Ok, 0, -30.0, -30.0});
+    QImage image(1200, 700, QImage::Format_RGB32);
+    const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+    {
+        QPainter p(&image);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
+    }
+    const QPointF o = painter.PointOf(1000, 29.4);
+    const double r = painter.m_dSymbolRadius;
+    int nTop = image.height();
+    int nBottom = -1;
+    for (int y = qRound(o.y() - 5.0 * r); y < qRound(o.y() - 1.2 * r); ++y) {
+        for (int x = qRound(o.x() + 0.5 * r); x < qRound(o.x() + 5.0 * r); ++x) {
+            if (ColourDistanceNear(image, QPointF(x, y), CAudiogramPainter::RIGHT_COLOR) < 60) {
+                nTop = std::min(nTop, y);
+                nBottom = std::max(nBottom, y);
+            }
+        }
+    }
+    ASSERT_GE(nBottom, 0) << "no mark beside the symbol";
+    EXPECT_GE(nBottom - nTop + 1, r) << "the mark's height in pixels, against the symbol's radius " << r;
+}
+
 // Levels played below the slider's bottom are negative relative levels: the
 // grid grows upward to the next line above them, and they stay clear of the labels.
 TEST(AudiogramPainterTest, LevelsBelowTheSlidersBottomRaiseTheGridsTop)
@@ -172,7 +201,7 @@ TEST(AudiogramPainterTest, LevelsBelowTheSlidersBottomRaiseTheGridsTop)
     const QRectF area(0, 0, image.width(), image.height());
     {
         QPainter p(&image);
-        CAudiogramPainter(area).Paint(p, session, nullptr);
+        CAudiogramPainter(area).Paint(p, BuildReport(session, nullptr).chart);
     }
     const CAudiogramPainter raised(area, CAudiogramPainter::EScale::Relative, -20.0);
     const int xBetween = qRound(raised.PointOf(180, 0.0).x());
@@ -193,4 +222,31 @@ TEST(AudiogramPainterTest, LevelsBelowTheSlidersBottomRaiseTheGridsTop)
             ASSERT_FALSE(c.red() > c.blue() + 80 || c.blue() > c.red() + 80) << i << ", " << y;
         }
     }
+}
+
+// Masked thresholds are a triangle on the right and a square on the left
+// (ASHA 1990), filled white inside, unlike the cross.
+TEST(AudiogramPainterTest, MaskedThresholdsAreATriangleOnTheRightAndASquareOnTheLeft)
+{
+    CResultSession session({0, 44100, 500, "out"});
+    for (const auto& [nEar, nFrequency] : {std::pair{EAR_RIGHT, 1000}, std::pair{EAR_LEFT, 4000}}) {
+        ResultRecord record{nEar, nFrequency, -30.0, EMethod::Guided, EFlag::Ok, 0};
+        record.bMaskingNeeded = true;
+        record.maskingDbfs = -40.0;
+        session.Record(record);
+    }
+    QImage image(1200, 700, QImage::Format_RGB32);
+    const CAudiogramPainter painter(QRectF(0, 0, image.width(), image.height()));
+    {
+        QPainter p(&image);
+        painter.Paint(p, BuildReport(session, nullptr).chart);
+    }
+    const double r = painter.m_dSymbolRadius * 1.1;
+    const QPointF right = painter.PointOf(1000, 30.0);
+    const QPointF left = painter.PointOf(4000, 30.0);
+    // The edges are where a ring or a cross has none.
+    EXPECT_LT(ColourDistanceNear(image, right, Qt::white), 120);
+    EXPECT_LT(ColourDistanceNear(image, right + QPointF(0.0, 0.7 * r), CAudiogramPainter::RIGHT_COLOR), 120);
+    EXPECT_LT(ColourDistanceNear(image, left, Qt::white), 120);
+    EXPECT_LT(ColourDistanceNear(image, left + QPointF(0.85 * r, 0.0), CAudiogramPainter::LEFT_COLOR), 120);
 }

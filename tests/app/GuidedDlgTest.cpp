@@ -350,6 +350,11 @@ TEST_F(GuidedDlgTest, AnEarWhoseRetestDiffersIsOfferedAgainAndItsNewRunReplacesI
     ASSERT_TRUE(session.m_guided);
     EXPECT_EQ(session.m_guided->retest, (std::pair{GUIDED_EAR_RIGHT, 0.0}));
     EXPECT_EQ(session.m_guided->counts.size(), 4u);
+    // The summary still lists both ears, as the results window has them.
+    const QString summary = m_pGuided->m_pSummary->m_pNote->text();
+    for (const char* line : {"右耳 1000 Hz: 29.6 dB", "右耳 4000 Hz: 29.6 dB", "左耳 1000 Hz: 19.6 dB",
+                             "左耳 4000 Hz: 19.6 dB", "相対値", "信頼性: 良好"})
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(line))) << line << " is missing from:\n" << summary.toStdString();
 }
 
 // A dead-ish left ear 45 dB worse than the right: once both are known at
@@ -480,6 +485,13 @@ TEST_F(GuidedLoudTest, ANoKeepsTheTestAtEightyDbHlWhereAMissIsAboveTheRange)
         EXPECT_EQ(t.flag, EThresholdFlag::AboveRange) << t.nFrequency;
     }
     EXPECT_EQ(m_nAsked, 1);
+    // The summary speaks the results window's dB HL, with each ear's verdict.
+    m_pGuided->OnStop();
+    const QString summary = m_pGuided->m_pSummary->m_pNote->text();
+    for (const char* part : {"右耳 1000 Hz: >", "左耳 4000 Hz: >", "dB HL (最大でも聞こえない)", "選別聴力検査: 1000 Hz 所見あり",
+                             "耳鼻咽喉科での検査をおすすめします", "診断ではありません"})
+        EXPECT_TRUE(summary.contains(QString::fromUtf8(part))) << part << " is missing from:\n" << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral(" dB (最大"))) << "no relative level under a profile";
 }
 
 TEST_F(GuidedLoudTest, AYesPlaysTheLoudToneAndHoldsForTheChannelsToo)

@@ -1,4 +1,5 @@
 // The PDF report read back by a PDF reader: its text must be the kanji shown.
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,11 +52,14 @@ TEST(ReportWriterTest, PdfTextReadsBackAsTheKanjiShown)
     CResultSession session({1765880100, 44100, 500, "テスト出力"});
     session.Record({EAR_RIGHT, 1000, -30.6, EMethod::AutoUp, EFlag::Ok, 0});
     session.Record({EAR_LEFT, 4000, -48.0, EMethod::Manual, EFlag::Ok, 0});
+    // The ramp held this burst below the level set for it: marked, and the mark explained.
+    session.Record({EAR_LEFT, 125, -40.8, EMethod::Manual, EFlag::Ok, 0, -40.2, -40.2});
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
     ASSERT_TRUE(CReportWriter::WritePdf(path, session, nullptr));
 
     const std::string text = PdfText(path);
-    for (const char* word : {"聴力測定の結果", "右耳", "左耳", "開始", "出力", "29.4", "12.0"})
+    for (const char* word : {"聴力測定の結果", "右耳", "左耳", "開始", "出力", "29.4", "12.0", "19.2*",
+                             "鳴った音が設定したレベルに届いていません", "程度は判定しません", "校正…"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
 }
 
@@ -147,6 +151,35 @@ TEST(ReportWriterTest, PdfWithABaselineNamesTheShiftAndKeepsEveryLineWhole)
     EXPECT_EQ(incomparable.find("有意な変化あり"), std::string::npos) << "no verdict against another volume";
 }
 
+// The PNG is the PDF's page: an A4 page, the chart above and the text below.
+TEST(ReportWriterTest, PngIsTheReportPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CResultSession session = GuidedSession(EAR_RIGHT, 0.0);
+    const QString path = dir.filePath(QStringLiteral("report.png"));
+    ASSERT_TRUE(CReportWriter::WritePng(path, session, nullptr));
+    const QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(static_cast<double>(image.height()) / image.width(), 297.0 / 210.0, 0.01);
+    // Text fills the lower half, below the chart: dark pixels in most of its bands.
+    const auto darkRows = [&](int nFrom, int nTo) {
+        int nRows = 0;
+        for (int y = nFrom; y < nTo; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100) {
+                    ++nRows;
+                    break;
+                }
+            }
+        }
+        return nRows;
+    };
+    EXPECT_GT(darkRows(image.height() / 2, image.height() * 3 / 4), image.height() / 20)
+        << "the table and its lines";
+    EXPECT_GT(darkRows(0, image.height() / 10), 10) << "the title and the date";
+}
+
 // Only names are rewritten, never glyph numbers, and a range's first name only
 // when the range is one glyph long (it counts up along a longer one).
 TEST(ReportWriterTest, RadicalNamesBecomeKanjiInPlace)
@@ -190,6 +223,7 @@ TEST(ReportWriterTest, ProfileReportShowsAveragesGradeScreeningAndTheStatement)
 
     const std::string text = PdfText(path);
     for (const char* word : {"dB HL", "ヘッドホン A", "騒音計", "2026/12/01", "4分法B", "34.5*", "23.8", "軽度難聴",
-                             "所見あり", "自己チェック", "推定値"})
+                             "所見あり", "自己チェック", "推定値", "判定の目安", "右耳: 軽度難聴の範囲です",
+                             "耳鼻咽喉科での検査をおすすめします", "診断ではありません"})
         EXPECT_NE(text.find(word), std::string::npos) << word << " is missing from:\n" << text;
 }

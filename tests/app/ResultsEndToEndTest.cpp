@@ -96,10 +96,11 @@ std::string SessionRow(const std::filesystem::path& folder, const std::string& p
 }
 
 // The PDF button's centre in a results window of the given size, from a probe
-// of the same window laid out off screen.
+// of the same window laid out off screen, holding one result as the program's does.
 QPoint PdfButtonCentre(QSize size)
 {
     CResultsKeeper keeper(44100, 200, {});
+    keeper.m_session.Record({EAR_RIGHT, 1000, -57.6, EMethod::AutoUp, EFlag::Ok, 0});
     CResultsDlg probe(&keeper, [] { return 200; });
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.show();

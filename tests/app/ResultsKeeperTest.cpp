@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -18,7 +19,6 @@
 #include "CAudiogramPainter.h"
 #include "CAudiogramView.h"
 #include "CResultsDlg.h"
-#include "CResultTable.h"
 #include "CResultsKeeper.h"
 #include "SessionCsv.h"
 #include "VelmoraDlgFixture.h"
@@ -164,29 +164,6 @@ TEST_F(ResultsKeeperTest, TheOpenWindowFollowsTheTestAndTheFileHoldsTheLastResul
     EXPECT_NE(text.find(",-57.0,\n"), std::string::npos) << "the slider's level at the stop\n" << text;
 }
 
-TEST(ResultTableTest, ATonePlayedBelowTheSliderIsMarkedAndEachCellSaysHowItWasTaken)
-{
-    CResultSession session({0, 44100, 100, "out"});
-    session.Record({EAR_LEFT, 125, -49.3, EMethod::Manual, EFlag::Ok, 0, 0.0});
-    session.Record({EAR_LEFT, 250, -30.0, EMethod::AutoUp, EFlag::Ok, 0, -30.0});
-    session.Record({EAR_RIGHT, 500, -20.4, EMethod::AutoDown, EFlag::Ok, 0, -21.0});
-    session.Record({EAR_RIGHT, 16000, 0.0, EMethod::AutoUp, EFlag::AboveRange, 0, 0.6});
-    const CResultTable table(session, nullptr);
-    const QStringList& left = table.m_rows[2];
-    const QStringList& leftTips = table.m_tips[2];
-    EXPECT_EQ(left[1], QString("10.7*"));
-    EXPECT_TRUE(leftTips[1].contains("10.7 dB")) << leftTips[1].toStdString();
-    EXPECT_TRUE(leftTips[1].contains("60.0 dB")) << leftTips[1].toStdString();
-    EXPECT_TRUE(leftTips[1].startsWith("測定: 手動"));
-    EXPECT_EQ(left[2], QString("30.0"));
-    EXPECT_EQ(leftTips[2], QString("測定: 自動↑"));
-    const QStringList& right = table.m_rows[1];
-    EXPECT_EQ(right[3], QString("39.6")) << "above the slider: the last burst heard on the way down";
-    EXPECT_EQ(table.m_tips[1][3], QString("測定: 自動↓"));
-    EXPECT_EQ(right[11], QString(">60.0")) << "an out-of-range end has no mark";
-    EXPECT_TRUE(table.m_tips[1][4].isEmpty()) << "no result, nothing to say";
-}
-
 namespace {
 
 // Waits, bounded, until the window has read the history and the folder is quiet.
@@ -322,6 +299,8 @@ TEST_F(ResultsKeeperTest, TheWindowOpensBesideTheMainWindowAndKeepsItsPlace)
 // and at its own size, with a profile's long figures, the audiogram keeps 400 px.
 TEST_F(ResultsKeeperTest, TheWindowNarrowsTo600PxAndTheAudiogramKeeps400PxWithAProfile)
 {
+    // At its default size, not where an earlier test in this process left it.
+    QSettings().remove(QStringLiteral("results/geometry"));
     CResultsKeeper keeper(44100, 500, ResultsFolder());
     FrequencyTable offsets;
     for (int nFrequency : BAND_FREQUENCIES)
@@ -388,3 +367,41 @@ TEST_F(ResultsKeeperTest, AGuidedRunOfOneEarReplacesThatEarsGuidedThresholds)
     EXPECT_EQ(counts.at({EAR_LEFT, 4000}).nAscents, 4);
 }
 
+
+// The window says what the report says: each ear's verdict with its next step,
+// the guided test's reliability, and what the marks in the table mean.
+TEST_F(ResultsKeeperTest, TheWindowShowsEachEarsVerdictTheReliabilityAndTheMarksLegend)
+{
+    CResultsKeeper keeper(44100, 500, ResultsFolder());
+    ASSERT_TRUE(WaitUntilIdle(keeper));
+    CResultSession& session = keeper.m_session;
+    session.m_info.profile = SessionProfile{"A", "spl", "", {{500, 70.0}, {1000, 70.0}, {2000, 70.0}, {4000, 70.0}}};
+    for (const int nFrequency : {500, 1000, 2000, 4000})
+        session.Record({EAR_RIGHT, nFrequency, -40.0, EMethod::Guided, EFlag::Ok, 1797600000}); // 30 dB HL
+    ResultRecord ramp{EAR_LEFT, 1000, -50.6, EMethod::Manual, EFlag::Ok, 1797600000, -50.2, -50.2};
+    session.Record(ramp);
+    session.m_guided = GuidedFigures{};
+    session.m_guided->retest = std::pair{EAR_RIGHT, 10.0};
+    session.m_guided->bRetestFlag = true;
+    CResultsDlg dlg(&keeper, [] { return 500; });
+    dlg.show();
+
+    EXPECT_TRUE(dlg.m_pEarVerdicts->isVisible());
+    const QString verdicts = dlg.m_pEarVerdicts->text();
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("右耳: 軽度難聴の範囲です"))) << verdicts.toStdString();
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("耳鼻咽喉科での検査をおすすめします")));
+    EXPECT_TRUE(verdicts.contains(QStringLiteral("左耳: 選別聴力検査: 1000 Hz 所見なし")));
+    EXPECT_TRUE(dlg.m_pReliability->isVisible());
+    EXPECT_TRUE(dlg.m_pReliability->text().startsWith(QStringLiteral("信頼性: 要注意 (1000 Hz の再測定の差が 5 dB を超えた)")));
+    EXPECT_TRUE(dlg.m_pLegend->text().contains(QStringLiteral("* 鳴った音が設定したレベルに届いていません")));
+    EXPECT_EQ(dlg.m_pTable->item(1, 3)->text(), QStringLiteral("9.4*"));
+    EXPECT_TRUE(dlg.m_pTable->item(1, 3)->toolTip().contains(QStringLiteral("立ち上がり")));
+
+    session.m_info.profile.reset();
+    session.m_guided.reset();
+    session.Remove(EAR_LEFT, 1000);
+    dlg.Refresh();
+    EXPECT_TRUE(dlg.m_pEarVerdicts->text().startsWith(QStringLiteral("校正プロファイルがないため、程度は判定しません")));
+    EXPECT_FALSE(dlg.m_pReliability->isVisible());
+    EXPECT_FALSE(dlg.m_pLegend->isVisible());
+}

@@ -144,7 +144,6 @@ TEST(RecordingRuleTest, TheLevelIsThePeakOfTheBurstThePersonJudged)
         ASSERT_TRUE(record->sliderDbfs.has_value());
         EXPECT_DOUBLE_EQ(*record->sliderDbfs, c.dSlider);
         EXPECT_EQ(record->flag, c.flag);
-        EXPECT_EQ(record->BelowSlider(), c.flag == EFlag::Ok && *c.level < c.dSlider);
     }
 }
 
@@ -201,4 +200,46 @@ TEST(RecordingRuleTest, EachWayAPresentationEndsRecordsItsResult)
         const ResultRecord& b = session.m_results[i];
         EXPECT_TRUE(a.nEar < b.nEar || (a.nEar == b.nEar && a.nFrequency < b.nFrequency));
     }
+}
+
+// The mark "*" says the burst played stayed below the level set for it: the
+// attack had not reached it, or a manual slider move had not reached the tone.
+// An upward sweep's last burst a step below the slider is the normal case.
+TEST(RecordingRuleTest, OnlyABurstBelowTheLevelSetForItFallsShort)
+{
+    const auto burst = [](double dPeakDbfs, double dSetDbfs) {
+        return PlayedBurst{std::pow(10.0, dPeakDbfs / 20.0), true, std::pow(10.0, dSetDbfs / 20.0)};
+    };
+    const struct {
+        const char* what;
+        PresentationEnd end;
+        EShortfall expected;
+    } cases[] = {
+        {"upward sweep stopped after a level update: a step below the slider",
+         Auto(0, 3, 1, 51, EEnding::Stopped, 20.0, {burst(-30.0, -30.0), burst(-29.4, -29.4)}), EShortfall::None},
+        {"upward sweep whose attack had not reached its level",
+         Auto(0, 0, 1, 51, EEnding::Stopped, 20.0, {burst(-31.2, -30.0), burst(-30.6, -29.4)}), EShortfall::Ramp},
+        {"downward sweep: the burst before the latest, above the slider",
+         Auto(0, 3, -1, 49, EEnding::Stopped, 20.0, {burst(-30.0, -30.0), burst(-30.6, -30.6)}), EShortfall::None},
+        {"manual at its slider", Manual(0, 3, 50, 3.0, {burst(-30.0, -30.0), burst(-30.0, -30.0)}), EShortfall::None},
+        {"manual, slider moved up just before the stop",
+         Manual(0, 3, 60, 3.0, {burst(-30.0, -30.0), burst(-30.0, -30.0)}), EShortfall::SliderMoved},
+        {"manual, slider moved down: the tone played louder, no shortfall",
+         Manual(0, 3, 40, 3.0, {burst(-30.0, -30.0), burst(-30.0, -30.0)}), EShortfall::None},
+        {"manual with a short attack", Manual(0, 0, 50, 3.0, {burst(-32.0, -30.0), burst(-32.0, -30.0)}),
+         EShortfall::Ramp},
+        {"a sweep that left the range has no mark",
+         Auto(0, 0, 1, 100, EEnding::AboveRange, 60.0, {burst(-2.0, -0.6), burst(-1.4, 0.0)}), EShortfall::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ResultRecord> record = RecordOf(c.end, kNow);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->Shortfall(), c.expected);
+    }
+    // A file from before the set level was kept: a manual tone was meant at its slider.
+    ResultRecord old{EAR_LEFT, 125, -49.3, EMethod::Manual, EFlag::Ok, 0, -30.0};
+    EXPECT_EQ(old.Shortfall(), EShortfall::Unknown);
+    old.method = EMethod::AutoUp;
+    EXPECT_EQ(old.Shortfall(), EShortfall::None) << "a sweep's slider says nothing of its last burst";
 }

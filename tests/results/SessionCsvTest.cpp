@@ -169,9 +169,9 @@ TEST_F(SessionCsvTest, TheSliderLevelIsFoundByNameAmongLaterColumns)
     ASSERT_TRUE(read.session) << read.error;
     ASSERT_EQ(read.session->m_results.size(), 2u);
     EXPECT_EQ(read.session->m_results[0].sliderDbfs, 0.0);
-    EXPECT_TRUE(read.session->m_results[0].BelowSlider());
+    EXPECT_EQ(read.session->m_results[0].Shortfall(), EShortfall::Unknown);
     EXPECT_FALSE(read.session->m_results[1].sliderDbfs);
-    EXPECT_FALSE(read.session->m_results[1].BelowSlider());
+    EXPECT_EQ(read.session->m_results[1].Shortfall(), EShortfall::None);
 }
 
 TEST_F(SessionCsvTest, AGuidedTestAddsItsFiguresAndTheTrailingColumnsOfItsRows)

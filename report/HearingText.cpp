@@ -1,0 +1,146 @@
+#include "HearingText.h"
+
+#include "HearingLevels.h"
+#include "NoiseGuideline.h"
+#include "ReportText.h"
+
+namespace {
+
+const char* const kDisclaimer = "これは自己チェックで、医療機関の検査ではありません。聴力レベルは推定値です。";
+const char* const kOutOfRangeMark = "*";
+
+std::string LevelText(const std::optional<HearingLevel>& level)
+{
+    if (!level)
+        return "—";
+    return OneDecimal(level->dDbHl) + (level->bOutOfRange ? kOutOfRangeMark : "") + " dB HL";
+}
+
+std::string Word(std::string_view word)
+{
+    return std::string(word);
+}
+
+std::map<int, HearingLevel> LevelsOf(const CResultSession& session, int nEar)
+{
+    return EarHearingLevels(session, *session.m_info.profile, nEar);
+}
+
+// The averages, then the management grade when it can be given; the grade and
+// the screening are the ear's verdict.
+std::vector<std::string> EarLines(const CResultSession& session, int nEar)
+{
+    const auto levels = LevelsOf(session, nEar);
+    const std::string ear = EarText(nEar) + ":";
+    std::string averages = ear;
+    for (const EAverage average : ALL_AVERAGES)
+        averages += "　" + Word(AverageName(average)) + " " + LevelText(HearingAverage(levels, average));
+    std::vector<std::string> lines = {averages};
+    if (const std::optional<ManagementFinding> management = ManagementGradeOf(levels))
+        lines.push_back(ear + "　騒音の管理区分: " + Word(ManagementGradeName(management->grade)) + " (高音域 " +
+                        LevelText(HearingLevel{management->dHighDbHl, false}) + "・会話音域 " +
+                        LevelText(HearingLevel{management->dSpeechDbHl, false}) +
+                        (management->bOutOfRange ? kOutOfRangeMark : "") + ")");
+    return lines;
+}
+
+bool AnyOutOfRange(const CResultSession& session)
+{
+    for (const ResultRecord& record : session.m_results) {
+        if (record.flag != EFlag::Ok && session.m_info.profile->OffsetAt(record.nFrequency))
+            return true;
+    }
+    return false;
+}
+
+bool AnyManagementGrade(const CResultSession& session)
+{
+    return ManagementGradeOf(LevelsOf(session, EAR_RIGHT)) || ManagementGradeOf(LevelsOf(session, EAR_LEFT));
+}
+
+bool HasResults(const CResultSession& session, int nEar)
+{
+    for (const ResultRecord& record : session.m_results) {
+        if (record.nEar == nEar)
+            return true;
+    }
+    return false;
+}
+
+// "正常範囲です", "軽度難聴の範囲です" …
+std::string GradeVerdict(EGrade grade)
+{
+    return grade == EGrade::Normal ? "正常範囲です" : Word(GradeName(grade)) + "の範囲です";
+}
+
+// "1000 Hz 所見なし・4000 Hz 所見あり", for the screening tones the ear has.
+std::string ScreeningText(const std::map<int, HearingLevel>& levels, bool& bFinding)
+{
+    std::string text;
+    for (const auto& [nFrequency, level] : levels) {
+        const std::optional<bool> finding = ScreeningFindingAt(levels, nFrequency);
+        if (!finding)
+            continue;
+        text += (text.empty() ? "" : "・") + std::to_string(nFrequency) + " Hz " + Word(ScreeningName(*finding));
+        bFinding = bFinding || *finding;
+    }
+    return text;
+}
+
+std::string EarVerdict(const CResultSession& session, int nEar)
+{
+    const auto levels = LevelsOf(session, nEar);
+    const std::optional<HearingLevel> average = HearingAverage(levels, EAverage::FourB);
+    bool bFinding = false;
+    const std::string screening = ScreeningText(levels, bFinding);
+    std::string text = EarText(nEar) + ": ";
+    if (average) {
+        const EGrade grade = GradeOf(average->dDbHl);
+        text += GradeVerdict(grade) + " (平均聴力レベル " + LevelText(average) + "、4分法B)。";
+        bFinding = bFinding || grade != EGrade::Normal;
+    } else if (screening.empty()) {
+        return text + "判定には 500・1000・2000・4000 Hz の結果が必要です。";
+    }
+    if (!screening.empty())
+        text += "選別聴力検査: " + screening + "。";
+    if (bFinding)
+        text += "耳鼻咽喉科での検査をおすすめします。";
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> HearingLines(const CResultSession& session)
+{
+    if (!session.m_info.profile)
+        return {};
+    std::vector<std::string> lines = {"校正: " + ProfileText(*session.m_info.profile)};
+    for (const int nEar : {EAR_RIGHT, EAR_LEFT}) {
+        for (std::string& line : EarLines(session, nEar))
+            lines.push_back(std::move(line));
+    }
+    lines.push_back("程度は 4分法B (WHO) による日本聴覚医学会の分類、選別聴力検査は 1000 Hz 30 dB・4000 Hz 40 dB。");
+    if (AnyManagementGrade(session))
+        lines.push_back("騒音の管理区分は騒音障害防止のためのガイドライン (2023) による: 高音域は 4000・6000 Hz "
+                        "の悪いほう、会話音域は 3分法。");
+    if (AnyOutOfRange(session))
+        lines.push_back(std::string(kOutOfRangeMark) + " 測定範囲外の結果を範囲の端 ±5 dB として計算");
+    lines.push_back(kDisclaimer);
+    return lines;
+}
+
+std::vector<std::string> EarVerdicts(const CResultSession& session)
+{
+    if (session.m_results.empty())
+        return {};
+    if (!session.m_info.profile)
+        return {"校正プロファイルがないため、程度は判定しません。レベルはこの出力と音量に対する相対値です。",
+                "聴力レベル (dB HL) で判定するには、結果の画面の「校正…」で、この出力と音量の校正プロファイルを作ってください。"};
+    std::vector<std::string> lines;
+    for (const int nEar : {EAR_RIGHT, EAR_LEFT}) {
+        if (HasResults(session, nEar))
+            lines.push_back(EarVerdict(session, nEar));
+    }
+    lines.push_back("自己チェックの目安で、診断ではありません。聞こえに不安があれば耳鼻咽喉科に相談してください。");
+    return lines;
+}
