@@ -40,8 +40,12 @@ std::vector<ChartPoint> PointsOf(const CResultSession& session, bool bHearingLev
         const std::optional<double> level = !bHearingLevel            ? std::optional(record.LevelDb())
                                             : session.m_info.profile ? RecordDbHl(record, *session.m_info.profile)
                                                                      : std::nullopt;
-        if (level)
-            points.push_back({record.nEar, record.nFrequency, *level, MarksOf(record, bNear), record.maskingDbfs.has_value()});
+        if (!level)
+            continue;
+        std::vector<EReportMark> marks = MarksOf(record, bNear);
+        if (bHearingLevel && session.m_info.profile->estimatedHz.count(record.nFrequency) != 0)
+            marks.push_back(EReportMark::Estimated);
+        points.push_back({record.nEar, record.nFrequency, *level, std::move(marks), record.maskingDbfs.has_value()});
     }
     return points;
 }
@@ -86,6 +90,8 @@ std::string ChartNote(const ReportChart& chart, const ScaledComparison* comparis
     note += "矢印: 範囲外　";
     if (AnyMark(chart.current, EReportMark::PlayedBelowSet) || AnyMark(chart.baseline, EReportMark::PlayedBelowSet))
         note += std::string(PLAYED_BELOW_SET_MARK) + ": 設定より小さく鳴った　";
+    if (AnyMark(chart.current, EReportMark::Estimated))
+        note += std::string(ESTIMATED_MARK) + ": 補正値を推定した周波数　";
     if (chart.scale == EReportScale::HearingLevel)
         return note + "緑の帯: この音量で出せる範囲。聴力レベルは校正による推定値です。";
     return note + "0 dB = −60 dBFS。レベルはこの出力と音量に対する相対値で、校正された聴力レベルではありません。";

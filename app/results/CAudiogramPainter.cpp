@@ -162,6 +162,8 @@ void CAudiogramPainter::PaintEar(QPainter& painter, const std::vector<ChartPoint
             PaintArrow(painter, nEar, centre);
         if (p.Has(EReportMark::PlayedBelowSet))
             PaintRampMark(painter, centre);
+        if (p.Has(EReportMark::Estimated))
+            PaintEstimatedMark(painter, centre);
     }
 }
 
@@ -178,6 +180,14 @@ void CAudiogramPainter::PaintRampMark(QPainter& painter, QPointF centre) const
     painter.drawText(QRectF(centre.x() + r * 0.8, centre.y() - r * 4.0, r * 3.2, r * 3.2), Qt::AlignCenter,
                      QString::fromLatin1(PLAYED_BELOW_SET_MARK));
     painter.restore();
+}
+
+// Left of the symbol, below it: its dB HL comes from an estimated offset.
+void CAudiogramPainter::PaintEstimatedMark(QPainter& painter, QPointF centre) const
+{
+    const double r = m_dSymbolRadius;
+    painter.drawText(QRectF(centre.x() - r * 3.4, centre.y() + r * 0.8, r * 2.4, r * 2.4), Qt::AlignCenter,
+                     QString::fromUtf8(ESTIMATED_MARK));
 }
 
 void CAudiogramPainter::PaintDoubtMark(QPainter& painter, QPointF centre) const

@@ -58,4 +58,5 @@ private:
     void PaintDoubtMark(QPainter& painter, QPointF centre) const;
     void PaintArrow(QPainter& painter, int nEar, QPointF centre) const;
     void PaintRampMark(QPainter& painter, QPointF centre) const;
+    void PaintEstimatedMark(QPainter& painter, QPointF centre) const;
 };

@@ -456,4 +456,9 @@ TEST(ReportBuilderTest, AnUnreliableResultAndAnEstimatedOffsetAreMarked)
     ASSERT_NE(point, model.chart.current.end());
     EXPECT_TRUE(point->IsDoubtful());
     EXPECT_FALSE(point->IsThreshold());
+    const auto estimated = std::find_if(model.chart.current.begin(), model.chart.current.end(),
+                                        [](const ChartPoint& p) { return p.nFrequency == 6000; });
+    ASSERT_NE(estimated, model.chart.current.end());
+    EXPECT_TRUE(estimated->Has(EReportMark::Estimated));
+    EXPECT_FALSE(point->Has(EReportMark::Estimated));
 }

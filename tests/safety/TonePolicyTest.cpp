@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CTonePolicy.h"
+#include "CalibrationProfile.h"
 
 namespace {
 
@@ -100,6 +101,30 @@ TEST(TonePolicyTest, OneYesHoldsForTheRestOfItsSessionOnly)
     session.startTime = 2000;
     EXPECT_FALSE(policy.IsConfirmed());
     EXPECT_EQ(policy.Check(4000, -20.0), EToneVerdict::Ask);
+}
+
+} // namespace
+
+namespace {
+
+// A profile made before 6000 Hz was tested: its offset there is estimated
+// between 4000 and 8000 Hz, and the policy caps and asks on that estimate.
+TEST(TonePolicyTest, AnEstimatedOffsetCapsLikeAMeasuredOne)
+{
+    CalibrationProfile profile;
+    profile.name = "D";
+    profile.offsets = {{4000, 115.0}, {8000, 165.0}};
+    const SessionProfile forSession = profile.ForSession();
+    ASSERT_EQ(forSession.estimatedHz.count(6000), 1u);
+    const double dOffset = *forSession.OffsetAt(6000);
+    EXPECT_GT(dOffset, 115.0);
+    EXPECT_LT(dOffset, 165.0);
+    const SessionInfo session = Session(forSession);
+    const CTonePolicy policy(session);
+    EXPECT_DOUBLE_EQ(*policy.CapDbfs(6000), 100.0 - dOffset);
+    EXPECT_EQ(policy.Check(6000, 80.0 - dOffset), EToneVerdict::Play);
+    EXPECT_EQ(policy.Check(6000, 81.0 - dOffset), EToneVerdict::Ask);
+    EXPECT_EQ(policy.Check(6000, 101.0 - dOffset), EToneVerdict::TooLoud);
 }
 
 } // namespace
