@@ -38,11 +38,12 @@ CAudiogramPainter::CAudiogramPainter(const QRectF& area, EScale scale, std::opti
     // note below, in proportion to the chart so that it scales as a whole.
     constexpr double kLeftRoom = 0.6;
     constexpr double kTopRoom = 0.1;
-    constexpr double kBottomRoom = 0.6;
+    constexpr double kBottomRoom = 0.8;
     const double dUnitsWide = kOctaves + 1.0 + kLeftRoom;
     const double dUnitsHigh = (m_dBottomDb - m_dTopDb) / kDbPerUnit + kTopRoom + kBottomRoom;
     m_dUnit = std::min(area.width() / dUnitsWide, area.height() / dUnitsHigh);
-    m_dFontSize = std::max(6.0, m_dUnit * 0.13);
+    // 10 px at the least: the window's chart is small, and its labels and note must still be read.
+    m_dFontSize = std::max(10.0, m_dUnit * 0.13);
     m_dSymbolRadius = std::max(4.0, m_dUnit * 0.09);
     const QSizeF plotSize(m_dUnit * (kOctaves + 1.0), m_dUnit * (m_dBottomDb - m_dTopDb) / kDbPerUnit);
     const double dLeft = area.left() + (area.width() - m_dUnit * dUnitsWide) / 2.0 + m_dUnit * kLeftRoom;
@@ -130,7 +131,7 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const ReportChart& chart)
     painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, dLabelsBottom - dTextHeight, m_dUnit * 0.5, dTextHeight),
                      Qt::AlignRight | Qt::AlignBottom,
                      m_scale == EScale::HearingLevel ? QStringLiteral("dB HL") : QStringLiteral("dB"));
-    painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 2.4),
+    painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 3.4),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(chart.note));
 }
 
