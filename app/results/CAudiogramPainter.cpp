@@ -128,7 +128,9 @@ void CAudiogramPainter::PaintLabels(QPainter& painter, const ReportChart& chart)
         painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, y - dTextHeight / 2.0, m_dUnit * 0.5, dTextHeight),
                          Qt::AlignRight | Qt::AlignVCenter, QString::number(dDb));
     }
-    painter.drawText(QRectF(m_plot.left() - m_dUnit * 0.6, dLabelsBottom - dTextHeight, m_dUnit * 0.5, dTextHeight),
+    // The scale's name may be wider than the level labels: it takes the whole left margin.
+    painter.drawText(QRectF(m_area.left(), dLabelsBottom - dTextHeight, m_plot.left() - m_dUnit * 0.1 - m_area.left(),
+                            dTextHeight),
                      Qt::AlignRight | Qt::AlignBottom,
                      m_scale == EScale::HearingLevel ? QStringLiteral("dB HL") : QStringLiteral("dB"));
     painter.drawText(QRectF(m_plot.left(), m_plot.bottom() + dTextHeight * 0.2, m_plot.width(), dTextHeight * 3.4),
