@@ -22,7 +22,7 @@ void CheckInfo(const SessionInfo& info)
     FUZZ_CHECK(info.nVolumePercent >= -1 && info.nVolumePercent <= 1000);
     if (info.profile) {
         for (const auto& [nFrequency, dOffset] : info.profile->offsetsDb) {
-            FUZZ_CHECK(BandOfFrequency(nFrequency));
+            FUZZ_CHECK(IsResultFrequency(nFrequency));
             FUZZ_CHECK(Within(dOffset, OFFSET_DB_MIN, OFFSET_DB_MAX));
         }
     }
@@ -33,7 +33,7 @@ void CheckSession(const CResultSession& session)
     CheckInfo(session.m_info);
     for (const ResultRecord& record : session.m_results) {
         FUZZ_CHECK(record.nEar == EAR_LEFT || record.nEar == EAR_RIGHT);
-        FUZZ_CHECK(BandOfFrequency(record.nFrequency));
+        FUZZ_CHECK(IsResultFrequency(record.nFrequency));
         FUZZ_CHECK(Within(record.dLevelDbfs, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX));
         FUZZ_CHECK(!record.sliderDbfs || Within(*record.sliderDbfs, LEVEL_DBFS_MIN, LEVEL_DBFS_MAX));
         FUZZ_CHECK(!record.maskingDbfs || Within(*record.maskingDbfs, LEVEL_DBFS_LOWEST, LEVEL_DBFS_MAX));
